@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Configures and builds one variant into build/<variant>:
+#   release  optimised build with tests and benchmarks
+#   asan     the same under ASan + UBSan
+#   armhf    32-bit ARM cross build (tests run under qemu-user)
+#   fuzz     libFuzzer targets (clang, ASan + UBSan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+variant=${1:-release}
+jobs=$(nproc)
+case "$variant" in
+  release)
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release ;;
+  asan)
+    cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKELVO_SANITIZE=ON -DKELVO_BENCH=OFF ;;
+  armhf)
+    cmake -S . -B build/armhf -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake -DKELVO_BENCH=OFF ;;
+  fuzz)
+    cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DKELVO_FUZZ=ON -DKELVO_TESTS=OFF -DKELVO_BENCH=OFF ;;
+  *) echo "unknown variant: $variant" >&2; exit 2 ;;
+esac
+cmake --build "build/$variant" -j "$jobs"
