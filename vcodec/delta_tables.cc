@@ -32,14 +32,31 @@ struct TableBuilder {
   std::array<int32_t, N> v{};
   size_t next = 4;
   size_t end = N;  // first entry the rule may not fill
+  // The fixed entries. Candidates never repeat one another (each channel
+  // range is narrower than the step of the channel above it), so only these
+  // can already hold a candidate's value.
+  int32_t fixed[16] = {};
+  size_t fixedCount = 0;
 
-  constexpr bool holds(int32_t value) const {
-    for (size_t i = 4; i < N; ++i)
-      if (v[i] == value) return true;
+  constexpr void fix(size_t index, int32_t value) {
+    v[index] = value;
+    fixed[fixedCount++] = value;
+  }
+  constexpr bool isFixed(int32_t value) const {
+    for (size_t i = 0; i < fixedCount; ++i)
+      if (fixed[i] == value) return true;
     return false;
   }
+  // True once every entry the rule may fill holds a value.
+  constexpr bool full() {
+    while (next < end && v[next] != 0) ++next;
+    return next >= end;
+  }
+  // Places value in the next free entry; fixed entries are stepped over.
   constexpr void offer(int32_t value) {
-    if (next < end && value != 0 && !holds(value)) v[next++] = value;
+    if (value == 0 || isFixed(value)) return;
+    while (next < end && v[next] != 0) ++next;
+    if (next < end) v[next++] = value;
   }
 };
 
@@ -51,7 +68,7 @@ constexpr void fillThreeChannel(TableBuilder<N>& t, size_t fillFrom, size_t fill
                                 int32_t gUnit, int32_t bUnit, int rMax, int gMax, int bMax) {
   t.next = fillFrom;
   t.end = fillTo;
-  for (int size = 1; t.next < t.end; ++size) {
+  for (int size = 1; size <= 2 * rMax + gMax + 2 * bMax && !t.full(); ++size) {
     for (int r = -rMax; r <= rMax; ++r) {
       for (int g = -gMax; g <= gMax; ++g) {
         // |b| is fixed by the size; visit -|b| before +|b|.
@@ -69,7 +86,7 @@ template <size_t N>
 constexpr void fillTwoChannel(TableBuilder<N>& t, size_t fillFrom, size_t fillTo, int maxStep) {
   t.next = fillFrom;
   t.end = fillTo;
-  for (int size = 1; t.next < t.end; ++size) {
+  for (int size = 1; size <= 2 * maxStep && !t.full(); ++size) {
     for (int hi = -maxStep; hi <= maxStep; ++hi) {
       const int loAbs = size - absi(hi);
       if (loAbs < 0 || loAbs > maxStep) continue;
@@ -81,14 +98,14 @@ constexpr void fillTwoChannel(TableBuilder<N>& t, size_t fillFrom, size_t fillTo
 
 template <size_t N, size_t K>
 constexpr void setLeading(TableBuilder<N>& t, const int32_t (&first)[K]) {
-  for (size_t i = 0; i < K; ++i) t.v[4 + i] = first[i];
+  for (size_t i = 0; i < K; ++i) t.fix(4 + i, first[i]);
 }
 
 constexpr std::array<int32_t, 515> makeDeltaRGB() {
   TableBuilder<515> t;
   constexpr int32_t first[] = {-32, 32, -1, -2080, -2048, -33, 1, 2048};
   setLeading(t, first);
-  t.v[514] = -4126;
+  t.fix(514, -4126);
   fillThreeChannel(t, 12, 514, 2048, 32, 1, 15, 31, 15);
   return t.v;
 }
@@ -97,7 +114,7 @@ constexpr std::array<int32_t, 515> makeDeltaRGBNew() {
   TableBuilder<515> t;
   constexpr int32_t first[] = {-32, 32, -1, 1, -2048, 2048, -2081, -33};
   setLeading(t, first);
-  t.v[511] = -44405;
+  t.fix(511, -44405);
   fillThreeChannel(t, 12, 511, 2048, 32, 1, 15, 31, 15);
   return t.v;
 }
@@ -106,7 +123,7 @@ constexpr std::array<int32_t, 515> makeDeltaRGB121() {
   TableBuilder<515> t;
   constexpr int32_t first[] = {2, -2, -4096, 4226, 4096, -4226, -128, 128};
   setLeading(t, first);
-  t.v[514] = -21394;
+  t.fix(514, -21394);
   fillThreeChannel(t, 12, 514, 4096, 128, 2, 7, 15, 7);
   return t.v;
 }
@@ -115,11 +132,10 @@ constexpr std::array<int32_t, 259> makeDelta8bit() {
   TableBuilder<259> t;
   constexpr int32_t first[] = {1, -256, -1, 256, -512, 512, 2, -2};
   setLeading(t, first);
-  t.v[15] = -45312;
-  t.v[257] = 2056;
-  // Entries 12-14, then 16-256; 258 stays zero.
-  fillTwoChannel(t, 12, 15, 127);
-  fillTwoChannel(t, 16, 257, 127);
+  t.fix(15, -45312);
+  t.fix(257, 2056);
+  // Entries 12-256 around the fixed entry 15; 258 stays zero.
+  fillTwoChannel(t, 12, 257, 127);
   return t.v;
 }
 
