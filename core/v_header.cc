@@ -40,8 +40,8 @@ int refuseUnknown() {
 
 bool sizeOk(const KelvoDecoderInfo* out) {
   if (out->width != 0 && out->height != 0) return true;
-  KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]Image size error. width %d height %d.",
-                out->width, out->height);
+  KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]Image size error. width %d height %d.", out->width,
+                out->height);
   return false;
 }
 
@@ -145,7 +145,7 @@ int readImLong(const uint8_t* h, int size, KelvoDecoderInfo* out, int layout) {
     out->alpha_position = loadS32LE(h + 9);
   }
   return KelvoDecCommon_GetVDecoder_CommonVersionInfo(h, size, layout, out->totalFrameNumber,
-                                                     &out->vdec);
+                                                      &out->vdec);
 }
 
 // Layouts 'Z' (2) and '[' (3): frame counts at 8-11 in an animation.
@@ -161,8 +161,7 @@ int readImShort(const uint8_t* h, int size, KelvoDecoderInfo* out, int layout) {
     out->totalFrameNumber = loadU16LE(h + 8);
     out->frameNumber = loadU16LE(h + 10);
     if (out->totalFrameNumber == 0) {
-      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                    "[%s:%d]total framenumber error. total framenumber %d",
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]total framenumber error. total framenumber %d",
                     out->totalFrameNumber);
       return 0;
     }
@@ -171,7 +170,7 @@ int readImShort(const uint8_t* h, int size, KelvoDecoderInfo* out, int layout) {
     out->frameNumber = 1;
   }
   return KelvoDecCommon_GetVDecoder_CommonVersionInfo(h, size, layout, out->totalFrameNumber,
-                                                     &out->vdec);
+                                                      &out->vdec);
 }
 
 int readIm(const uint8_t* h, int size, KelvoDecoderInfo* out) {

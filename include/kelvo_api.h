@@ -10,8 +10,7 @@
 KELVO_EXTERN_C_BEGIN
 
 /* Parses the header of a memory buffer or a file into out; 1 or 0. */
-KELVO_API int KelvoDecParseHeader(const void* input, int ioType, int size,
-                                  KelvoDecoderHeader* out);
+KELVO_API int KelvoDecParseHeader(const void* input, int ioType, int size, KelvoDecoderHeader* out);
 
 /* 1 when the header's magic and version byte are accepted. Reads the first
  * 12 bytes of header, which must exist. */

@@ -18,8 +18,8 @@ KELVO_API int KelvoDecCommon_KGetDecoderInfo_ANI(const uint8_t* header, int size
 /* Reads an "IM", "IT" or "IFEG" header of size readable bytes into out, with
  * codec type 0 and the V-codec parameters of its layout. magic is the value
  * the caller matched; the reader tests the magic itself and ignores it. */
-KELVO_API int KelvoDecCommon_VGetDecoderInfo(const uint8_t* header, int size,
-                                             KelvoDecoderInfo* out, int magic);
+KELVO_API int KelvoDecCommon_VGetDecoderInfo(const uint8_t* header, int size, KelvoDecoderInfo* out,
+                                             int magic);
 
 /* Sets the V-codec parameters of a stream layout (0 "IFEG", 1 "IT", 2/3/5/6
  * the "IM" letters 'Z', '[', '\\', ']', 4 unused, 7 KL/NK; above 7 as 6) from

@@ -72,9 +72,8 @@ TEST(Dispatch, EachMagicReachesItsReader) {
     std::memset(&info, 0xA5, sizeof info);
     storeError(kSentinel);
     LogCapture log;
-    ASSERT_EQ(KelvoDecCommon_GetDecoderInfo_ANI(exact.data(), static_cast<int>(exact.size()),
-                                                &info),
-              1)
+    ASSERT_EQ(
+        KelvoDecCommon_GetDecoderInfo_ANI(exact.data(), static_cast<int>(exact.size()), &info), 1)
         << c.name;
     EXPECT_EQ(info.width, 16) << c.name;
     EXPECT_EQ(info.height, 16) << c.name;
@@ -112,9 +111,8 @@ TEST(Dispatch, ReaderFailureNamesTheReader) {
     KelvoDecoderInfo info;
     storeError(kSentinel);
     LogCapture log;
-    EXPECT_EQ(KelvoDecCommon_GetDecoderInfo_ANI(exact.data(), static_cast<int>(exact.size()),
-                                                &info),
-              0)
+    EXPECT_EQ(
+        KelvoDecCommon_GetDecoderInfo_ANI(exact.data(), static_cast<int>(exact.size()), &info), 0)
         << c.name;
     EXPECT_EQ(lastError(), c.error) << c.name;
     ASSERT_FALSE(log.messages().empty()) << c.name;
@@ -251,7 +249,8 @@ TEST(StillErrorCheck, Arguments) {
   } cases[] = {
       {in, 4, out, 1, kSentinel, nullptr},
       {in, 1, out, 1, kSentinel, nullptr},
-      {nullptr, 4, out, 0, KL_DEC_INVALID_ADDRESS_ANI, "KL StillErrorCheck_ANI invalid address ani"},
+      {nullptr, 4, out, 0, KL_DEC_INVALID_ADDRESS_ANI,
+       "KL StillErrorCheck_ANI invalid address ani"},
       {in, 4, nullptr, 0, KL_DEC_INVALID_ADDRESS_ANI, "KL StillErrorCheck_ANI invalid address ani"},
       {in, 0, out, 0, KL_DEC_INVALID_SIZE_ANI, "KL StillErrorCheck_ANI invalid size ani"},
       {in, INT_MIN, out, 0, KL_DEC_INVALID_SIZE_ANI, "KL StillErrorCheck_ANI invalid size ani"},

@@ -2,15 +2,14 @@
 // from memory and from a file, the measured size-0 path, and the codes each
 // failure leaves in the last error.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "core/last_error.h"
 #include "kelvo_api.h"
@@ -222,7 +221,7 @@ TEST(ParseHeader, FileBoundIsBytesRead) {
   k.rawType = RGBA;
   k.indexColor = true;  // four channels
   Bytes b = writeKlHeader(k);
-  appendU32LE(b, 100);                          // a compressed palette:
+  appendU32LE(b, 100);                            // a compressed palette:
   for (int i = 0; i < 4; ++i) appendU16LE(b, 7);  // sizes end at byte 27
   b.resize(30, 0);
   {
@@ -279,11 +278,11 @@ TEST(ParseHeader, FileClosedOnEveryPath) {
 
 struct Failure {
   const char* name;
-  int kind;            // 0 memory, 1 file, 2 no such file, 3 io type 2
-  Bytes bytes;         // the memory input or the file's contents
-  int size;            // -1: the whole vector (memory) / the size argument (file)
-  int32_t error;       // kSentinel when nothing is stored
-  const char* message; // body of a message logged, or null for none at all
+  int kind;             // 0 memory, 1 file, 2 no such file, 3 io type 2
+  Bytes bytes;          // the memory input or the file's contents
+  int size;             // -1: the whole vector (memory) / the size argument (file)
+  int32_t error;        // kSentinel when nothing is stored
+  const char* message;  // body of a message logged, or null for none at all
   friend void PrintTo(const Failure& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -360,23 +359,22 @@ INSTANTIATE_TEST_SUITE_P(
                 kSentinel, nullptr},
         Failure{"IT version byte", 0, itBadVersion(), -1, KL_DEC_UNSUPPORTED_FILE_ANI,
                 "return is false."},
-        Failure{"IM too short", 0, Bytes{'I', 'M', 1, 0, 1, 0, 0}, -1,
-                KL_DEC_UNSUPPORTED_FILE_ANI, kUnsupported},
+        Failure{"IM too short", 0, Bytes{'I', 'M', 1, 0, 1, 0, 0}, -1, KL_DEC_UNSUPPORTED_FILE_ANI,
+                kUnsupported},
         Failure{"KW type 8", 0, kwType(8), -1, KL_DEC_UNSUPPORTED_FILE_ANI, kUnsupported},
         Failure{"F non-zero word", 0, fWord(), -1, KL_DEC_UNSUPPORTED_FILE_ANI, kUnsupported},
         Failure{"KL version word only", 0, Bytes{'K', 'L', 15, 0, 0, 0}, -1,
                 KL_DEC_UNSUPPORTED_FILE_ANI, kUnsupported},
-        Failure{"io type 2", 3, writeFHeader(FHeader{}), -1, KL_DEC_UNSUPPORTED_TYPE_ANI,
-                nullptr},
+        Failure{"io type 2", 3, writeFHeader(FHeader{}), -1, KL_DEC_UNSUPPORTED_TYPE_ANI, nullptr},
         Failure{"missing file", 2, Bytes{}, 0, KL_DEC_INVALID_ADDRESS_ANI,
                 "KL ParseHeader_ANI invalid address ani"},
         Failure{"file of 10 bytes measured", 1, Bytes(10, 'I'), 0, KL_DEC_CORRUPTED_FILE_ANI,
                 kCorrupted},
-        Failure{"file of 10 bytes with a size", 1, Bytes(10, 'I'), 100,
-                KL_DEC_CORRUPTED_FILE_ANI, kCorrupted},
+        Failure{"file of 10 bytes with a size", 1, Bytes(10, 'I'), 100, KL_DEC_CORRUPTED_FILE_ANI,
+                kCorrupted},
         Failure{"empty file", 1, Bytes{}, -1, KL_DEC_CORRUPTED_FILE_ANI, kCorrupted},
-        Failure{"file of 11 bytes", 1, prefix(klPaletteStill(), 11), 5,
-                KL_DEC_CORRUPTED_FILE_ANI, kCorrupted},
+        Failure{"file of 11 bytes", 1, prefix(klPaletteStill(), 11), 5, KL_DEC_CORRUPTED_FILE_ANI,
+                kCorrupted},
         Failure{"file with a bad header", 1, itBadVersion(), 0, KL_DEC_UNSUPPORTED_FILE_ANI,
                 kUnsupported}),
     [](const auto& info) {

@@ -88,9 +88,9 @@ TEST(KwHeader, VersionRules) {
     uint8_t m0, m1, version;
     int result;
   } cases[] = {
-      {'K', 'W', 12, 1},  {'K', 'W', 255, 1}, {'K', 'W', 11, 0},
-      {'K', 'W', 0, 0},   {'Z', 'Z', 0xF1, 1},  // other magics pass only with 0xF1
-      {'Z', 'Z', 13, 0},  {'K', 'w', 13, 0},
+      {'K', 'W', 12, 1}, {'K', 'W', 255, 1},  {'K', 'W', 11, 0},
+      {'K', 'W', 0, 0},  {'Z', 'Z', 0xF1, 1},  // other magics pass only with 0xF1
+      {'Z', 'Z', 13, 0}, {'K', 'w', 13, 0},
   };
   for (const Case& c : cases) {
     Bytes b = kw();
@@ -154,32 +154,32 @@ const Reader kF = KelvoDecCommon_FGetDecoderInfo;
 
 INSTANTIATE_TEST_SUITE_P(
     Malformed, KwFRefusals,
-    ::testing::Values(
-        Refusal{"KW size zero", kW, kw(), 0, KL_DEC_INVALID_SIZE_ANI,
-                "KL GetDecoderInfo invalid size ani"},
-        Refusal{"KW two bytes", kW, kw(), 2, KL_DEC_INVALID_ADDRESS_ANI, kShort},
-        Refusal{"KW ten bytes", kW, kw(), 10, KL_DEC_INVALID_ADDRESS_ANI, kShort},
-        Refusal{"KW type 8", kW, kw([](KwHeader& h) { h.rawType = 8; }), -1, kSentinel,
-                "return false(KelvoDecCommon_SetImageInfo)"},
-        Refusal{"KW type 200", kW, kw([](KwHeader& h) { h.rawType = 200; }), -1, kSentinel,
-                "return false, type is 200"},
-        Refusal{"KW zero width", kW, kw([](KwHeader& h) { h.width = 0; }), -1, kSentinel,
-                "Image size error. width 0 height 16."},
-        Refusal{"KW zero height", kW, kw([](KwHeader& h) { h.height = 0; }), -1, kSentinel,
-                "Image size error. width 16 height 0."},
-        Refusal{"F size zero", kF, f(), 0, KL_DEC_INVALID_SIZE_ANI,
-                "KL GetDecoderInfo invalid size ani"},
-        Refusal{"F of 19 bytes", kF, f(), 19, KL_DEC_INVALID_ADDRESS_ANI, kShort},
-        Refusal{"F of 4 bytes", kF, f(), 4, KL_DEC_INVALID_ADDRESS_ANI, kShort},
-        Refusal{"F other magic", kF, Bytes{'P', 'F', 'R', '`', 0, 0, 0, 0, 16, 0, 0, 0, 16, 0, 0,
-                                            0, 0, 0, 0, 0},
-                -1, kSentinel, "return false."},
-        Refusal{"F non-zero word", kF, f([](FHeader& h) { h.word4 = 0x01000000; }), -1,
-                kSentinel, "return false(KL GetDecoderInfo get 4bytes little end)."},
-        Refusal{"F zero width", kF, f([](FHeader& h) { h.width = 0; }), -1, kSentinel,
-                "Image size error. width 0 height 16."},
-        Refusal{"F zero height", kF, f([](FHeader& h) { h.height = 0; }), -1, kSentinel,
-                "Image size error. width 16 height 0."}),
+    ::testing::Values(Refusal{"KW size zero", kW, kw(), 0, KL_DEC_INVALID_SIZE_ANI,
+                              "KL GetDecoderInfo invalid size ani"},
+                      Refusal{"KW two bytes", kW, kw(), 2, KL_DEC_INVALID_ADDRESS_ANI, kShort},
+                      Refusal{"KW ten bytes", kW, kw(), 10, KL_DEC_INVALID_ADDRESS_ANI, kShort},
+                      Refusal{"KW type 8", kW, kw([](KwHeader& h) { h.rawType = 8; }), -1,
+                              kSentinel, "return false(KelvoDecCommon_SetImageInfo)"},
+                      Refusal{"KW type 200", kW, kw([](KwHeader& h) { h.rawType = 200; }), -1,
+                              kSentinel, "return false, type is 200"},
+                      Refusal{"KW zero width", kW, kw([](KwHeader& h) { h.width = 0; }), -1,
+                              kSentinel, "Image size error. width 0 height 16."},
+                      Refusal{"KW zero height", kW, kw([](KwHeader& h) { h.height = 0; }), -1,
+                              kSentinel, "Image size error. width 16 height 0."},
+                      Refusal{"F size zero", kF, f(), 0, KL_DEC_INVALID_SIZE_ANI,
+                              "KL GetDecoderInfo invalid size ani"},
+                      Refusal{"F of 19 bytes", kF, f(), 19, KL_DEC_INVALID_ADDRESS_ANI, kShort},
+                      Refusal{"F of 4 bytes", kF, f(), 4, KL_DEC_INVALID_ADDRESS_ANI, kShort},
+                      Refusal{"F other magic", kF, Bytes{'P', 'F', 'R', '`', 0, 0, 0, 0, 16, 0,
+                                                         0,   0,   16,  0,   0, 0, 0, 0, 0,  0},
+                              -1, kSentinel, "return false."},
+                      Refusal{"F non-zero word", kF, f([](FHeader& h) { h.word4 = 0x01000000; }),
+                              -1, kSentinel,
+                              "return false(KL GetDecoderInfo get 4bytes little end)."},
+                      Refusal{"F zero width", kF, f([](FHeader& h) { h.width = 0; }), -1, kSentinel,
+                              "Image size error. width 0 height 16."},
+                      Refusal{"F zero height", kF, f([](FHeader& h) { h.height = 0; }), -1,
+                              kSentinel, "Image size error. width 16 height 0."}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

@@ -113,14 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
         // 'Z' and '[': 16-bit or 32-bit colour, counts at 8-11, no alpha position
         ImCase{"Z still", im('Z'), 2, 8, 2, 0, RGB565, 16, 0, 1, 1, 0, 0},
         ImCase{"Z animation with alpha",
-               im('Z', [](ImHeader& h) { animate(h, 3, 2);
-                 h.alpha = true; }), 2, 24, 2, 1, RGBA,
-               32, 1, 3, 2, 0, 0},
-        ImCase{"Z one-frame animation", im('Z', [](ImHeader& h) { animate(h, 1, 1); }), 2, 8, 2,
-               0, RGB565, 16, 0, 1, 1, 0, 0},
+               im('Z',
+                  [](ImHeader& h) {
+                    animate(h, 3, 2);
+                    h.alpha = true;
+                  }),
+               2, 24, 2, 1, RGBA, 32, 1, 3, 2, 0, 0},
+        ImCase{"Z one-frame animation", im('Z', [](ImHeader& h) { animate(h, 1, 1); }), 2, 8, 2, 0,
+               RGB565, 16, 0, 1, 1, 0, 0},
         ImCase{"[ still", im('['), 3, 8, 2, 0, RGB565, 16, 0, 1, 1, 0, 0},
-        ImCase{"[ animation", im('[', [](ImHeader& h) { animate(h, 2, 1); }), 3, 16, 2, 1,
-               RGB565, 16, 0, 2, 1, 0, 0},
+        ImCase{"[ animation", im('[', [](ImHeader& h) { animate(h, 2, 1); }), 3, 16, 2, 1, RGB565,
+               16, 0, 2, 1, 0, 0},
         // '\\' and ']': quality, byte-8 alpha flags, alpha position at 9 or 17
         ImCase{"backslash still", im('\\'), 5, 9, 2, 0, RGB565, 16, 0, 1, 1, 0x1234, 0x15},
         ImCase{"backslash alpha after colour",
@@ -134,9 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                   }),
                5, 13, 2, 0, RGB565_A, 24, 1, 1, 1, 0x1234, 0x15},
         ImCase{"backslash animation",
-               im('\\', [](ImHeader& h) { animate(h, 7, 7);
-                 h.alphaPosition = 0x00ABCDEF; }), 5,
-               17, 2, 1, RGB565, 16, 0, 7, 7, 0x00ABCDEF, 0x15},
+               im('\\',
+                  [](ImHeader& h) {
+                    animate(h, 7, 7);
+                    h.alphaPosition = 0x00ABCDEF;
+                  }),
+               5, 17, 2, 1, RGB565, 16, 0, 7, 7, 0x00ABCDEF, 0x15},
         ImCase{"bracket still 32-bit", im(']', [](ImHeader& h) { h.alpha = true; }), 6, 9, 0, 0,
                RGBA, 32, 1, 1, 1, 0x1234, 0x15},
         ImCase{"bracket alpha after colour",
@@ -146,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                RGB565, 16, 0, 2, 1, 0x1234, 0x15},
         // A negative alpha position is stream data in a frame without alpha: kept.
         ImCase{"negative alpha position kept",
-               im(']', [](ImHeader& h) { h.alphaPosition = 0xFFFFFFF0u; }), 6, 9, 0, 0, RGB565,
-               16, 0, 1, 1, -16, 0x15}),
+               im(']', [](ImHeader& h) { h.alphaPosition = 0xFFFFFFF0u; }), 6, 9, 0, 0, RGB565, 16,
+               0, 1, 1, -16, 0x15}),
     [](const auto& info) { return testName(info.param.name); });
 
 TEST(ImHeader, LongFormAnimationAndAlphaFlags) {
@@ -231,8 +237,8 @@ TEST(IfegHeader, PixelFormats) {
     uint8_t format, alphaByte;
     int32_t rawType, bits, alpha;
   } cases[] = {
-      {0, 0, RGB565, 16, 0}, {1, 0, RGB565, 18, 0}, {2, 0, RGB888, 24, 0},
-      {3, 0, RGBA, 32, 1},   {7, 0, RGB565, 16, 0}, {255, 0, RGB565, 16, 0},
+      {0, 0, RGB565, 16, 0},      {1, 0, RGB565, 18, 0}, {2, 0, RGB888, 24, 0},
+      {3, 0, RGBA, 32, 1},        {7, 0, RGB565, 16, 0}, {255, 0, RGB565, 16, 0},
       {2, 1, RGB565_A, 24, 1},  // the alpha byte sets type 3, the bits stay the format's
       {0, 0x80, RGB565_A, 16, 1},
   };
@@ -255,8 +261,7 @@ TEST(IfegHeader, FramesAndParameters) {
     int32_t aniFlag, multiFrame;
   } cases[] = {
       {1, 0x10, 0, 1},  // a still whose byte 9 marks a multi-frame stream
-      {1, 0x0F, 0, 0},  {3, 0, 1, 1}, {2, 0xFF, 1, 1},
-      {0, 0, 0, 0},  // a count of 0 is accepted
+      {1, 0x0F, 0, 0}, {3, 0, 1, 1}, {2, 0xFF, 1, 1}, {0, 0, 0, 0},  // a count of 0 is accepted
   };
   for (const Case& c : cases) {
     IfegHeader h;
@@ -295,9 +300,9 @@ TEST(IfegHeader, FramesAndParameters) {
 struct Refusal {
   const char* name;
   Bytes bytes;
-  int size;               // -1: the whole vector
-  int32_t error;          // kSentinel when nothing is stored
-  const char* message;    // body of the message logged, or null for none at all
+  int size;             // -1: the whole vector
+  int32_t error;        // kSentinel when nothing is stored
+  const char* message;  // body of the message logged, or null for none at all
   friend void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -345,37 +350,35 @@ INSTANTIATE_TEST_SUITE_P(
                 kShort},
         Refusal{"IT version 0x14", itBytes([](ItHeader& h) { h.versionByte = 0x14; }), -1,
                 kSentinel, kFalse},
-        Refusal{"IT short with a wrong version", itBytes([](ItHeader& h) { h.versionByte = 0; }),
-                8, kSentinel, kFalse},
+        Refusal{"IT short with a wrong version", itBytes([](ItHeader& h) { h.versionByte = 0; }), 8,
+                kSentinel, kFalse},
         Refusal{"IT zero width", itBytes([](ItHeader& h) { h.width = 0; }), -1, kSentinel,
                 "Image size error. width 0 height 16."},
-        Refusal{"IFEG of 20 bytes", ifegBytes([](IfegHeader&) {}), 20,
-                KL_DEC_INVALID_ADDRESS_ANI, kShort},
+        Refusal{"IFEG of 20 bytes", ifegBytes([](IfegHeader&) {}), 20, KL_DEC_INVALID_ADDRESS_ANI,
+                kShort},
         Refusal{"IFEG short before its version byte",
-                ifegBytes([](IfegHeader& h) { h.versionByte = 0; }), 11,
-                KL_DEC_INVALID_ADDRESS_ANI, kShort},
+                ifegBytes([](IfegHeader& h) { h.versionByte = 0; }), 11, KL_DEC_INVALID_ADDRESS_ANI,
+                kShort},
         Refusal{"IFEG version 0x16", ifegBytes([](IfegHeader& h) { h.versionByte = 0x16; }), -1,
                 kSentinel, kFalse},
-        Refusal{"IFEG zero height", ifegBytes([](IfegHeader& h) { h.height = 0; }), -1,
-                kSentinel, "Image size error. width 16 height 0."},
+        Refusal{"IFEG zero height", ifegBytes([](IfegHeader& h) { h.height = 0; }), -1, kSentinel,
+                "Image size error. width 16 height 0."},
         Refusal{"IM of 7 bytes", imBytes('Z'), 7, KL_DEC_INVALID_ADDRESS_ANI, kShort},
         Refusal{"IM letter Y", imBytes('Y'), -1, kSentinel, kFalse},
-        Refusal{"IM Z zero width", imBytes('Z', [](ImHeader& h) { h.width = 0; }), -1,
-                kSentinel, "Image size error. width 0 height 240."},
-        Refusal{"IM Z animation of 11 bytes",
-                imBytes('Z', [](ImHeader& h) { animate(h, 2, 1); }), 11,
-                KL_DEC_INVALID_ADDRESS_ANI, kShort},
-        Refusal{"IM Z animation of no frames",
-                imBytes('Z', [](ImHeader& h) { animate(h, 0, 1); }), -1, kSentinel,
-                "total framenumber error. total framenumber 0"},
+        Refusal{"IM Z zero width", imBytes('Z', [](ImHeader& h) { h.width = 0; }), -1, kSentinel,
+                "Image size error. width 0 height 240."},
+        Refusal{"IM Z animation of 11 bytes", imBytes('Z', [](ImHeader& h) { animate(h, 2, 1); }),
+                11, KL_DEC_INVALID_ADDRESS_ANI, kShort},
+        Refusal{"IM Z animation of no frames", imBytes('Z', [](ImHeader& h) { animate(h, 0, 1); }),
+                -1, kSentinel, "total framenumber error. total framenumber 0"},
         Refusal{"IM backslash still of 16 bytes", imBytes('\\'), 16, KL_DEC_INVALID_ADDRESS_ANI,
                 kShort},
         Refusal{"IM bracket animation of 18 bytes",
-                imBytes(']', [](ImHeader& h) { animate(h, 2, 1); }), 18,
-                KL_DEC_INVALID_ADDRESS_ANI, kShort},
+                imBytes(']', [](ImHeader& h) { animate(h, 2, 1); }), 18, KL_DEC_INVALID_ADDRESS_ANI,
+                kShort},
         Refusal{"IM bracket animation of 20 bytes",
-                imBytes(']', [](ImHeader& h) { animate(h, 2, 1); }), 20,
-                KL_DEC_INVALID_ADDRESS_ANI, kShort},
+                imBytes(']', [](ImHeader& h) { animate(h, 2, 1); }), 20, KL_DEC_INVALID_ADDRESS_ANI,
+                kShort},
         Refusal{"IM bracket animation of no frames",
                 imBytes(']', [](ImHeader& h) { animate(h, 0, 1); }), -1, kSentinel, nullptr},
         Refusal{"IM bracket zero height", imBytes(']', [](ImHeader& h) { h.height = 0; }), -1,
@@ -503,15 +506,14 @@ TEST(LayoutParams, MinimumSizes) {
     const Bytes shorter = prefix(full, c.minimum - 1);
     VDec_info v;
     std::memset(&v, 0, sizeof v);
-    EXPECT_EQ(KelvoDecCommon_GetVDecoder_CommonVersionInfo(fits.data(), c.minimum, c.layout, 1,
-                                                           &v),
+    EXPECT_EQ(KelvoDecCommon_GetVDecoder_CommonVersionInfo(fits.data(), c.minimum, c.layout, 1, &v),
               1)
         << c.layout;
     LogCapture log;
     storeError(kSentinel);
     std::memset(&v, 0, sizeof v);
-    EXPECT_EQ(KelvoDecCommon_GetVDecoder_CommonVersionInfo(shorter.data(), c.minimum - 1,
-                                                           c.layout, 2, &v),
+    EXPECT_EQ(KelvoDecCommon_GetVDecoder_CommonVersionInfo(shorter.data(), c.minimum - 1, c.layout,
+                                                           2, &v),
               0)
         << c.layout;
     EXPECT_EQ(lastError(), KL_DEC_INVALID_ADDRESS_ANI);
