@@ -7,5 +7,7 @@
 #include "kelvo_records.h"
 #include "kelvo_header.h"
 #include "kelvo_shims.h"
+#include "kelvo_output.h"
+#include "kelvo_scaler.h"
 
 #endif /* KELVO_DECODER_H */
