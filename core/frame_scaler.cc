@@ -174,7 +174,8 @@ int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcCapa
   const int32_t bpp = scalerBytesPerPixel(info.raw_type);
   if (bpp == 0)
     return refuse(KL_DEC_UNSUPPORTED_TYPE_ANI, "[%s:%d]KL ScaleAniImage_ANI unsupported type ani");
-  if (!dst) return refuse(KL_DEC_OUT_OF_MEMORY_ANI, "[%s:%d]KL ScaleAniImage_ANI out of memory ani");
+  if (!dst)
+    return refuse(KL_DEC_OUT_OF_MEMORY_ANI, "[%s:%d]KL ScaleAniImage_ANI out of memory ani");
 
   const int64_t srcWidth = info.width;
   const int64_t srcHeight = info.height;

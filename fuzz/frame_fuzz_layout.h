@@ -16,18 +16,18 @@ constexpr int64_t kMaxFuzzPixels = 1 << 16;
 // Output conversion: bytes 0..5, then plane bytes.
 struct ConversionCase {
   enum Flag : uint8_t {
-    kMismatch = 1,   // out_type differs from raw_type
-    kPlanar = 2,     // planarAlpha
-    kVariant = 4,    // alphaVariant
-    kHasAlpha = 8,   // the alpha flag
-    kNoAlpha = 16,   // no alpha plane is passed
+    kMismatch = 1,  // out_type differs from raw_type
+    kPlanar = 2,    // planarAlpha
+    kVariant = 4,   // alphaVariant
+    kHasAlpha = 8,  // the alpha flag
+    kNoAlpha = 16,  // no alpha plane is passed
   };
-  uint8_t type = 0;        // raw_type: byte & 7, or 8 when the byte is 0xFF
+  uint8_t type = 0;  // raw_type: byte & 7, or 8 when the byte is 0xFF
   uint8_t flags = 0;
-  uint16_t width = 0;      // % 513
-  int8_t padding = 0;      // % 9, may be negative
-  uint8_t height = 0;      // % 129
-  uint8_t shortBuffer = 0; // % 4: 0 none, 1 destination, 2 colour, 3 alpha one byte short
+  uint16_t width = 0;       // % 513
+  int8_t padding = 0;       // % 9, may be negative
+  uint8_t height = 0;       // % 129
+  uint8_t shortBuffer = 0;  // % 4: 0 none, 1 destination, 2 colour, 3 alpha one byte short
   static constexpr size_t kHeaderBytes = 7;
 
   static ConversionCase read(const uint8_t* d) {
@@ -41,9 +41,13 @@ struct ConversionCase {
     return c;
   }
   std::vector<uint8_t> write(const std::vector<uint8_t>& fill) const {
-    std::vector<uint8_t> out = {type, flags, static_cast<uint8_t>(width),
-                                static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(padding),
-                                height, shortBuffer};
+    std::vector<uint8_t> out = {type,
+                                flags,
+                                static_cast<uint8_t>(width),
+                                static_cast<uint8_t>(width >> 8),
+                                static_cast<uint8_t>(padding),
+                                height,
+                                shortBuffer};
     out.insert(out.end(), fill.begin(), fill.end());
     return out;
   }
@@ -51,7 +55,7 @@ struct ConversionCase {
 
 // Frame scaler: bytes 0..5, then source bytes.
 struct ScalerCase {
-  uint8_t type = 0;         // raw_type: byte % 9
+  uint8_t type = 0;                                                  // raw_type: byte % 9
   uint8_t srcWidth = 0, srcHeight = 0, dstWidth = 0, dstHeight = 0;  // 0..255
   uint8_t shortBuffer = 0;  // % 3: 0 none, 1 source, 2 destination one byte short
   static constexpr size_t kHeaderBytes = 6;

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const kelvo::ConversionSizes s = kelvo::conversionSizes(info, hasAlpha);
   if (!s.fits) __builtin_trap();  // every fuzzed frame is far below the limit
-  std::vector<uint8_t> color = kelvo::fuzz::repeatFill(fill, fillSize, static_cast<size_t>(s.color));
+  std::vector<uint8_t> color =
+      kelvo::fuzz::repeatFill(fill, fillSize, static_cast<size_t>(s.color));
   std::vector<uint8_t> alpha;
   if (!(c.flags & ConversionCase::kNoAlpha))
     alpha = kelvo::fuzz::repeatFill(fill + fillSize / 2, fillSize - fillSize / 2,
@@ -59,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int r = kelvo::convertOutput(dst.data(), dstCap, dataOrNull(color), colorCap,
                                      dataOrNull(alpha), alphaCap, info, hasAlpha);
   const bool mismatch = info.vdec.out_type != info.raw_type;
-  const bool missing = s.output > 0 && (dstCap < s.output || colorCap < s.color ||
-                                        alphaCap < s.alpha);
+  const bool missing =
+      s.output > 0 && (dstCap < s.output || colorCap < s.color || alphaCap < s.alpha);
   if (mismatch || missing) {
     if (r != 0 || dst != before) __builtin_trap();
     return 0;

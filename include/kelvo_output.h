@@ -21,8 +21,8 @@ KELVO_EXTERN_C_BEGIN
  * info->vdec.out_type differs from info->raw_type, or when a plane the
  * conversion needs is missing or larger than the library can address. */
 KELVO_API int __KL_DecodeOneFrame_OutputHandling(uint8_t* dst, const uint16_t* color,
-                                                 const uint8_t* alpha,
-                                                 const KelvoDecoderInfo* info, int hasAlpha);
+                                                 const uint8_t* alpha, const KelvoDecoderInfo* info,
+                                                 int hasAlpha);
 
 KELVO_EXTERN_C_END
 

@@ -1,12 +1,13 @@
 // The frame scaler: nearest neighbour for 2 and 4 bytes per pixel, the
 // average of four samples for 3, and its refusals.
+#include "core/frame_scaler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/frame_scaler.h"
 #include "core/last_error.h"
 #include "kelvo_scaler.h"
 #include "kelvo_types.h"
@@ -46,7 +47,9 @@ int64_t sampleAt(int64_t start, int64_t i, int64_t srcSize, int64_t dstSize) {
 Bytes reference(const Bytes& src, int64_t W, int64_t H, int bpp, int64_t w, int64_t h) {
   Bytes out(static_cast<size_t>(w * h * bpp));
   if (W == w && H == h) return src;
-  auto at = [&](int64_t x, int64_t y, int k) { return src[static_cast<size_t>((y * W + x) * bpp + k)]; };
+  auto at = [&](int64_t x, int64_t y, int k) {
+    return src[static_cast<size_t>((y * W + x) * bpp + k)];
+  };
   for (int64_t j = 0; j < h; ++j) {
     for (int64_t i = 0; i < w; ++i) {
       uint8_t* o = &out[static_cast<size_t>((j * w + i) * bpp)];
@@ -74,7 +77,8 @@ struct Scaled {
 };
 Scaled scale(int32_t type, Bytes src, int32_t W, int32_t H, int32_t w, int32_t h) {
   GuardedBuffer dst(static_cast<size_t>(w) * h * bppOf(type));
-  const int r = KelvoDecCommon_ScaleAniImage_ANI(frameInfo(type, W, H), src.data(), dst.data(), w, h);
+  const int r =
+      KelvoDecCommon_ScaleAniImage_ANI(frameInfo(type, W, H), src.data(), dst.data(), w, h);
   return {r, dst.contents(), dst.guardIntact()};
 }
 
@@ -83,7 +87,8 @@ TEST(FrameScaler, WorkedExamples) {
   Bytes src(4 * 4 * 4);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x)
-      for (int k = 0; k < 4; ++k) src[(y * 4 + x) * 4 + k] = static_cast<uint8_t>(16 * y + 4 * x + k);
+      for (int k = 0; k < 4; ++k)
+        src[(y * 4 + x) * 4 + k] = static_cast<uint8_t>(16 * y + 4 * x + k);
   Scaled s = scale(RGBA, src, 4, 4, 2, 2);
   ASSERT_EQ(s.result, 1);
   EXPECT_EQ(s.out, (Bytes{20, 21, 22, 23, 28, 29, 30, 31, 52, 53, 54, 55, 60, 61, 62, 63}));
@@ -125,8 +130,8 @@ TEST(FrameScaler, MatchesTheSamplingRule) {
     int32_t W, H, w, h;
   };
   const Size sizes[] = {
-      {1, 1, 1, 1},  {1, 1, 5, 3},   {7, 5, 1, 1},  {7, 5, 3, 11},  {5, 7, 13, 2},
-      {16, 16, 5, 5}, {3, 3, 8, 8},  {1, 9, 13, 1}, {9, 1, 2, 17},  {10, 6, 10, 7},
+      {1, 1, 1, 1},   {1, 1, 5, 3},    {7, 5, 1, 1},     {7, 5, 3, 11}, {5, 7, 13, 2},
+      {16, 16, 5, 5}, {3, 3, 8, 8},    {1, 9, 13, 1},    {9, 1, 2, 17}, {10, 6, 10, 7},
       {6, 10, 7, 10}, {33, 17, 64, 9}, {64, 48, 31, 47}, {2, 3, 3, 2},
   };
   for (int32_t type : {RGB565, RGB888, BGR888, ARGB, RGBA, BGRA}) {
@@ -150,11 +155,8 @@ TEST(FrameScaler, LargeRatiosKeepExactSampling) {
     int32_t type, W, H, w, h;
   };
   const Size sizes[] = {
-      {RGB565, 70000, 1, 40000, 1},
-      {RGB565, 1, 70000, 1, 40000},
-      {RGB888, 70000, 1, 35000, 1},
-      {RGB888, 1, 70000, 1, 33333},
-      {RGBA, 3, 50000, 2, 60000},
+      {RGB565, 70000, 1, 40000, 1}, {RGB565, 1, 70000, 1, 40000}, {RGB888, 70000, 1, 35000, 1},
+      {RGB888, 1, 70000, 1, 33333}, {RGBA, 3, 50000, 2, 60000},
   };
   for (const Size& z : sizes) {
     SCOPED_TRACE(std::to_string(z.W) + "x" + std::to_string(z.H));
@@ -204,10 +206,10 @@ TEST(FrameScaler, RefusalsStoreTheirCodeAndWriteNothing) {
     GuardedBuffer dst(64);
     storeError(kSentinel);
     LogCapture log;
-    EXPECT_EQ(KelvoDecCommon_ScaleAniImage_ANI(frameInfo(c.type, c.W, c.H),
-                                               c.src ? src.data() : nullptr,
-                                               c.dst ? dst.data() : nullptr, c.w, c.h),
-              0);
+    EXPECT_EQ(
+        KelvoDecCommon_ScaleAniImage_ANI(frameInfo(c.type, c.W, c.H), c.src ? src.data() : nullptr,
+                                         c.dst ? dst.data() : nullptr, c.w, c.h),
+        0);
     EXPECT_EQ(lastError(), c.code);
     EXPECT_TRUE(dst.untouched());
     ASSERT_EQ(log.messages().size(), 1u);
@@ -229,8 +231,8 @@ TEST(FrameScaler, CoreCapacitiesAreExactBounds) {
         GuardedBuffer dst(static_cast<size_t>(dstBytes));
         storeError(kSentinel);
         LogCapture log;
-        const int r = scaleFrame(frameInfo(type, 5, 3), src.data(), srcBytes - shortSrc,
-                                 dst.data(), dstBytes - shortDst, 4, 7);
+        const int r = scaleFrame(frameInfo(type, 5, 3), src.data(), srcBytes - shortSrc, dst.data(),
+                                 dstBytes - shortDst, 4, 7);
         if (shortSrc || shortDst) {
           EXPECT_EQ(r, 0);
           EXPECT_EQ(lastError(), KL_DEC_INVALID_ADDRESS_ANI);

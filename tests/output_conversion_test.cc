@@ -1,4 +1,6 @@
 // Conversion of decoded RGB565 + alpha planes into pixel types 1 to 7.
+#include "vcodec/output_conversion.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "kelvo_types.h"
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
-#include "vcodec/output_conversion.h"
 
 namespace kelvo::test {
 namespace {
@@ -28,9 +29,7 @@ struct Planes {
   uint16_t word(int64_t i) const {
     return static_cast<uint16_t>(color[2 * i] | (color[2 * i + 1] << 8));
   }
-  uint8_t alphaOf(int64_t i) const {
-    return alpha[(i / stride()) * alphaStride() + i % stride()];
-  }
+  uint8_t alphaOf(int64_t i) const { return alpha[(i / stride()) * alphaStride() + i % stride()]; }
   const uint16_t* words() const { return reinterpret_cast<const uint16_t*>(color.data()); }
 };
 
@@ -96,14 +95,29 @@ Bytes expected(int32_t type, const Planes& p, bool useAlpha, bool planar, bool v
     const uint8_t a = useAlpha ? p.alphaOf(i) : 0xFF;
     const uint8_t c0 = variant ? hi : lo, c1 = variant ? lo : hi;
     switch (type) {
-      case RGB888: out.insert(out.end(), {r8(w), g8(w), b8(w)}); break;
-      case BGR888: out.insert(out.end(), {b8(w), g8(w), r8(w)}); break;
-      case RGB565_A: out.insert(out.end(), {c0, c1, p.alphaOf(i)}); break;
-      case A_RGB565: out.insert(out.end(), {p.alphaOf(i), c0, c1}); break;
-      case ARGB: out.insert(out.end(), {a, r8(w), g8(w), b8(w)}); break;
-      case RGBA: out.insert(out.end(), {r8(w), g8(w), b8(w), a}); break;
-      case BGRA: out.insert(out.end(), {b8(w), g8(w), r8(w), a}); break;
-      default: break;
+      case RGB888:
+        out.insert(out.end(), {r8(w), g8(w), b8(w)});
+        break;
+      case BGR888:
+        out.insert(out.end(), {b8(w), g8(w), r8(w)});
+        break;
+      case RGB565_A:
+        out.insert(out.end(), {c0, c1, p.alphaOf(i)});
+        break;
+      case A_RGB565:
+        out.insert(out.end(), {p.alphaOf(i), c0, c1});
+        break;
+      case ARGB:
+        out.insert(out.end(), {a, r8(w), g8(w), b8(w)});
+        break;
+      case RGBA:
+        out.insert(out.end(), {r8(w), g8(w), b8(w), a});
+        break;
+      case BGRA:
+        out.insert(out.end(), {b8(w), g8(w), r8(w), a});
+        break;
+      default:
+        break;
     }
   }
   return out;
@@ -179,9 +193,12 @@ TEST(OutputConversion, Types3And4InterleavedPlanarAndVariants) {
 }
 
 // Hand-made frames whose bytes are written out in full.
+struct Form {
+  int32_t type, width, padding, height, planar, variant, hasAlpha;
+};
 struct Worked {
   const char* name;
-  int32_t type, width, padding, height, planar, variant, hasAlpha;
+  Form f;
   std::vector<uint16_t> color;
   Bytes alpha;
   Bytes out;
@@ -192,53 +209,72 @@ TEST(OutputConversion, WorkedFrames) {
       // Width 3: alpha rows are 4 bytes and the fourth (99) is skipped.
       // 0xFFFF widens to F8 FC F8, not FF.
       {"type 6, width 3, alpha",
-       RGBA, 3, 0, 2, 0, 0, 1,
+       {RGBA, 3, 0, 2, 0, 0, 1},
        {0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0000, 0x8410},
        {10, 20, 30, 99, 40, 50, 60, 99},
        {0xF8, 0xFC, 0xF8, 10, 0xF8, 0x00, 0x00, 20, 0x00, 0xFC, 0x00, 30,
         0x00, 0x00, 0xF8, 40, 0x00, 0x00, 0x00, 50, 0x80, 0x80, 0x80, 60}},
-      {"type 7 without alpha", BGRA, 1, 0, 1, 0, 0, 0, {0x1234}, {}, {0xA0, 0x44, 0x10, 0xFF}},
-      {"type 5 with alpha", ARGB, 1, 0, 1, 0, 0, 1, {0xABCD}, {0x77, 0}, {0x77, 0xA8, 0x78, 0x68}},
-      {"type 2", BGR888, 2, 0, 1, 0, 0, 0, {0xF800, 0x001F}, {}, {0, 0, 0xF8, 0xF8, 0, 0}},
+      {"type 7 without alpha", {BGRA, 1, 0, 1, 0, 0, 0}, {0x1234}, {}, {0xA0, 0x44, 0x10, 0xFF}},
+      {"type 5 with alpha",
+       {ARGB, 1, 0, 1, 0, 0, 1},
+       {0xABCD},
+       {0x77, 0},
+       {0x77, 0xA8, 0x78, 0x68}},
+      {"type 2", {BGR888, 2, 0, 1, 0, 0, 0}, {0xF800, 0x001F}, {}, {0, 0, 0xF8, 0xF8, 0, 0}},
       // Padding columns are converted too: stride 4.
       {"type 3 interleaved, padding 1",
-       RGB565_A, 3, 1, 1, 0, 0, 1,
+       {RGB565_A, 3, 1, 1, 0, 0, 1},
        {0x1234, 0xABCD, 0x0001, 0xFFFF},
        {1, 2, 3, 4},
        {0x34, 0x12, 1, 0xCD, 0xAB, 2, 0x01, 0x00, 3, 0xFF, 0xFF, 4}},
-      {"type 4 interleaved", A_RGB565, 2, 0, 1, 0, 0, 1, {0x1234, 0xABCD}, {1, 2},
+      {"type 4 interleaved",
+       {A_RGB565, 2, 0, 1, 0, 0, 1},
+       {0x1234, 0xABCD},
+       {1, 2},
        {1, 0x34, 0x12, 2, 0xCD, 0xAB}},
-      {"type 3 planar", RGB565_A, 2, 0, 1, 1, 0, 1, {0x1234, 0xABCD}, {1, 2},
+      {"type 3 planar",
+       {RGB565_A, 2, 0, 1, 1, 0, 1},
+       {0x1234, 0xABCD},
+       {1, 2},
        {0x34, 0x12, 0xCD, 0xAB, 1, 2}},
-      {"type 3 planar variant", RGB565_A, 2, 0, 1, 1, 1, 1, {0x1234, 0xABCD}, {1, 2},
+      {"type 3 planar variant",
+       {RGB565_A, 2, 0, 1, 1, 1, 1},
+       {0x1234, 0xABCD},
+       {1, 2},
        {0x12, 0x34, 0xAB, 0xCD, 1, 2}},
       // Odd stride: output alpha rows are 3 bytes, taken from 4-byte rows.
       {"type 4 planar, width 3",
-       A_RGB565, 3, 0, 2, 1, 0, 0,
+       {A_RGB565, 3, 0, 2, 1, 0, 0},
        {1, 2, 3, 4, 5, 6},
        {11, 12, 13, 0xEE, 21, 22, 23, 0xEE},
        {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 11, 12, 13, 21, 22, 23}},
       // Variant without planar alpha: the colour bytes swap as in the
       // planar variant.
-      {"type 3 interleaved variant", RGB565_A, 1, 0, 1, 0, 1, 1, {0x1234}, {9, 0},
+      {"type 3 interleaved variant",
+       {RGB565_A, 1, 0, 1, 0, 1, 1},
+       {0x1234},
+       {9, 0},
        {0x12, 0x34, 9}},
-      {"type 4 interleaved variant", A_RGB565, 1, 0, 1, 0, 1, 1, {0x1234}, {9, 0},
+      {"type 4 interleaved variant",
+       {A_RGB565, 1, 0, 1, 0, 1, 1},
+       {0x1234},
+       {9, 0},
        {9, 0x12, 0x34}},
   };
   for (const Worked& c : cases) {
     SCOPED_TRACE(c.name);
     KelvoDecoderInfo info;
     std::memset(&info, 0, sizeof info);
-    info.width = c.width;
-    info.height = c.height;
-    info.raw_type = info.vdec.out_type = c.type;
-    info.vdec.padding = c.padding;
-    info.planarAlpha = c.planar;
-    info.alphaVariant = c.variant;
+    info.width = c.f.width;
+    info.height = c.f.height;
+    info.raw_type = info.vdec.out_type = c.f.type;
+    info.vdec.padding = c.f.padding;
+    info.planarAlpha = c.f.planar;
+    info.alphaVariant = c.f.variant;
     GuardedBuffer out(c.out.size());
     ASSERT_EQ(__KL_DecodeOneFrame_OutputHandling(out.data(), c.color.data(),
-                                                 c.alpha.empty() ? nullptr : c.alpha.data(),
-                                                 &info, c.hasAlpha),
+                                                 c.alpha.empty() ? nullptr : c.alpha.data(), &info,
+                                                 c.f.hasAlpha),
               1);
     EXPECT_EQ(out.contents(), c.out);
     EXPECT_TRUE(out.guardIntact());
@@ -258,8 +294,7 @@ TEST(OutputConversion, Type1InPlaceLeavesRgb888Image) {
   ASSERT_EQ(__KL_DecodeOneFrame_OutputHandling(
                 buf.data(), reinterpret_cast<const uint16_t*>(buf.data()), nullptr, &info, 0),
             1);
-  EXPECT_EQ(buf.contents(),
-            (Bytes{0xF8, 0, 0, 0, 0xFC, 0, 0, 0, 0xF8, 0xF8, 0xFC, 0xF8}));
+  EXPECT_EQ(buf.contents(), (Bytes{0xF8, 0, 0, 0, 0xFC, 0, 0, 0, 0xF8, 0xF8, 0xFC, 0xF8}));
   EXPECT_TRUE(buf.guardIntact());
 }
 
@@ -288,8 +323,7 @@ TEST(OutputConversion, TypeMismatchIsRefusedAndLogged) {
   info.vdec.out_type = ARGB;
   GuardedBuffer out(16);
   LogCapture log;
-  EXPECT_EQ(__KL_DecodeOneFrame_OutputHandling(out.data(), p.words(), p.alpha.data(), &info, 1),
-            0);
+  EXPECT_EQ(__KL_DecodeOneFrame_OutputHandling(out.data(), p.words(), p.alpha.data(), &info, 1), 0);
   EXPECT_TRUE(out.untouched());
   ASSERT_EQ(log.messages().size(), 1u);
   EXPECT_EQ(log.messages()[0].tag, "KelvoVDecoderLow");
@@ -303,8 +337,12 @@ TEST(OutputConversion, NothingToConvertReturnsOneAndWritesNothing) {
     int32_t type, width, padding, height;
   };
   const Case cases[] = {
-      {"RGB565", RGB565, 2, 0, 2}, {"type 8", 8, 2, 0, 2},      {"type -1", -1, 2, 0, 2},
-      {"height 0", RGBA, 2, 0, 0}, {"height -3", RGB888, 2, 0, -3}, {"stride 0", RGBA, 0, 0, 2},
+      {"RGB565", RGB565, 2, 0, 2},
+      {"type 8", 8, 2, 0, 2},
+      {"type -1", -1, 2, 0, 2},
+      {"height 0", RGBA, 2, 0, 0},
+      {"height -3", RGB888, 2, 0, -3},
+      {"stride 0", RGBA, 0, 0, 2},
       {"negative stride", RGB565_A, 2, -3, 2},
   };
   for (const Case& c : cases) {
@@ -346,10 +384,9 @@ TEST(OutputConversion, MissingOrUnaddressablePlanesAreRefused) {
     const KelvoDecoderInfo info = makeInfo(c.type, p);
     GuardedBuffer out(static_cast<size_t>(p.pixels() * 4));
     LogCapture log;
-    EXPECT_EQ(__KL_DecodeOneFrame_OutputHandling(c.dst ? out.data() : nullptr,
-                                                 c.color ? p.words() : nullptr,
-                                                 c.alpha ? p.alpha.data() : nullptr, &info,
-                                                 c.hasAlpha),
+    EXPECT_EQ(__KL_DecodeOneFrame_OutputHandling(
+                  c.dst ? out.data() : nullptr, c.color ? p.words() : nullptr,
+                  c.alpha ? p.alpha.data() : nullptr, &info, c.hasAlpha),
               0);
     EXPECT_TRUE(out.untouched());
     ASSERT_EQ(log.messages().size(), 1u);
@@ -375,10 +412,10 @@ TEST(OutputConversion, MissingOrUnaddressablePlanesAreRefused) {
     GuardedBuffer out(16);
     Bytes color(16), alpha(16);
     LogCapture log;
-    EXPECT_EQ(__KL_DecodeOneFrame_OutputHandling(out.data(),
-                                                 reinterpret_cast<const uint16_t*>(color.data()),
-                                                 alpha.data(), &info, 1),
-              0);
+    EXPECT_EQ(
+        __KL_DecodeOneFrame_OutputHandling(
+            out.data(), reinterpret_cast<const uint16_t*>(color.data()), alpha.data(), &info, 1),
+        0);
     EXPECT_TRUE(out.untouched());
     EXPECT_EQ(log.messages().size(), 1u);
   }
@@ -411,8 +448,8 @@ TEST(OutputConversion, CoreCapacitiesAreExactBounds) {
           GuardedBuffer out(static_cast<size_t>(s.output));
           LogCapture log;
           const int r = convertOutput(out.data(), s.output - (which == 0 ? shortBy : 0),
-                                      color.data(), s.color - (which == 1 ? shortBy : 0),
-                                      alphaPtr, s.alpha - (which == 2 ? shortBy : 0), info, 1);
+                                      color.data(), s.color - (which == 1 ? shortBy : 0), alphaPtr,
+                                      s.alpha - (which == 2 ? shortBy : 0), info, 1);
           if (shortBy) {
             EXPECT_EQ(r, 0);
             EXPECT_TRUE(out.untouched());

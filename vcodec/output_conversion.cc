@@ -10,6 +10,8 @@
 // first and read each source pixel before writing its output. An output pixel
 // is never narrower than its 2-byte source, so the colour plane's own buffer
 // can be the destination: the drivers widen still frames in place.
+#include "vcodec/output_conversion.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -17,7 +19,6 @@
 #include "core/log.h"
 #include "core/pixel_types.h"
 #include "kelvo_output.h"
-#include "vcodec/output_conversion.h"
 
 namespace kelvo {
 namespace {
@@ -61,7 +62,8 @@ void widen(uint8_t* dst, const uint8_t* color, const uint8_t* alpha, const Frame
 }
 
 // Types 3 and 4, interleaved: the two colour bytes of each pixel and its
-// alpha, first pixel first. swap puts the colour's high byte first.
+// alpha, first pixel first. swap (the alpha variant) puts the colour's high
+// byte first, as the planar variant does.
 void interleave(uint8_t* dst, const uint8_t* color, const uint8_t* alpha, const Frame& f,
                 bool alphaFirst, bool swap) {
   const int lo = swap ? 1 : 0;

@@ -12,7 +12,7 @@ std::vector<Bytes> frameScalerSeeds() {
   struct Size {
     uint8_t W, H, w, h;
   };
-  const Size sizes[] = {{4, 4, 2, 2}, {2, 2, 4, 4}, {7, 5, 3, 11}, {1, 1, 9, 9},
+  const Size sizes[] = {{4, 4, 2, 2}, {2, 2, 4, 4}, {7, 5, 3, 11},    {1, 1, 9, 9},
                         {9, 9, 1, 1}, {6, 6, 6, 6}, {255, 3, 17, 200}};
   std::vector<Bytes> out;
   for (uint8_t type : {0, 1, 2, 5, 6, 7}) {

@@ -24,7 +24,8 @@ std::vector<Bytes> outputConversionSeeds() {
     out.push_back(c.write(fill));
   }
   for (uint8_t type : {3, 4}) {
-    const int forms[] = {ConversionCase::kPlanar, ConversionCase::kPlanar | ConversionCase::kVariant,
+    const int forms[] = {ConversionCase::kPlanar,
+                         ConversionCase::kPlanar | ConversionCase::kVariant,
                          ConversionCase::kVariant};
     for (int flags : forms) {
       ConversionCase c;
