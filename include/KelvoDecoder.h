@@ -8,5 +8,7 @@
 #include "kelvo_header.h"
 #include "kelvo_api.h"
 #include "kelvo_shims.h"
+#include "kelvo_output.h"
+#include "kelvo_scaler.h"
 
 #endif /* KELVO_DECODER_H */
