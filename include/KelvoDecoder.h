@@ -7,5 +7,8 @@
 #include "kelvo_records.h"
 #include "kelvo_header.h"
 #include "kelvo_shims.h"
+#include "kelvo_color_table.h"
+#include "kelvo_index.h"
+#include "kelvo_fcodec.h"
 
 #endif /* KELVO_DECODER_H */
