@@ -147,7 +147,8 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
       return false;
     }
     const uint8_t* raw = stream + block + 4;
-    for (int64_t i = 0; i < count; ++i) entryFromRaw(raw + i * channels, channels, entries.get() + 4 * i);
+    for (int64_t i = 0; i < count; ++i)
+      entryFromRaw(raw + i * channels, channels, entries.get() + 4 * i);
   } else {
     // One size word per channel; the zlib stream's length is the first word,
     // the second for gray with alpha (whose alpha word leads). With a patch
@@ -158,9 +159,8 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
       logOutOfBound(block + head, readable);
       return false;
     }
-    const int64_t zlibSize = info.vdec.patch
-                                 ? loadU16LE(stream + block + (channels == 2 ? 6 : 4))
-                                 : static_cast<int64_t>(info.paletteSize0);
+    const int64_t zlibSize = info.vdec.patch ? loadU16LE(stream + block + (channels == 2 ? 6 : 4))
+                                             : static_cast<int64_t>(info.paletteSize0);
     const int64_t dataAt = block + head;
     if (!fitsIn(dataAt, zlibSize, readable)) {
       logOutOfBound(dataAt + zlibSize, readable);
@@ -246,8 +246,7 @@ KELVO_API void indexColorProcess(KelvoDecoderAniInfo* frame, uint8_t* out, int i
   const int64_t avail = static_cast<int64_t>(frame->input_size) - at;
   if (at < 0 || avail < 1) return;
   KelvoDecoderInfo info;
-  if (!KelvoDecCommon_KGetDecoderInfo_ANI(frame->pReadbuffer + at, static_cast<int>(avail),
-                                          &info))
+  if (!KelvoDecCommon_KGetDecoderInfo_ANI(frame->pReadbuffer + at, static_cast<int>(avail), &info))
     return;
   if (!info.vdec.indexColor) return;
   const int64_t outBytes = static_cast<int64_t>(info.width) * info.height * 4;

@@ -209,8 +209,7 @@ KELVO_API int KelvoIndex_GetVersionCode(int v1, int v2, int v3) {
   return (v1 != 0 || v2 == 0 || v3 > 1) ? 1 : 0;
 }
 
-KELVO_API int KelvoIndexDecoder_parseHeader(KelvoIndexHeader** out, const char* path,
-                                            int loadAll) {
+KELVO_API int KelvoIndexDecoder_parseHeader(KelvoIndexHeader** out, const char* path, int loadAll) {
   using namespace kelvo;
   if (!path || !out) return KELVO_INDEX_NULL_PATH;
   auto* h = static_cast<KelvoIndexHeader*>(std::calloc(1, sizeof(KelvoIndexHeader)));

@@ -14,13 +14,13 @@ KELVO_EXTERN_C_BEGIN
 
 /* Results of the index container functions. */
 enum {
-  KELVO_INDEX_OPEN_FAILED = -1,   /* the file does not open or cannot be measured */
+  KELVO_INDEX_OPEN_FAILED = -1, /* the file does not open or cannot be measured */
   KELVO_INDEX_NULL_PATH = -2,
   KELVO_INDEX_OUT_OF_MEMORY = -3,
-  KELVO_INDEX_NO_ENTRY = -5,      /* index beyond the last entry */
-  KELVO_INDEX_BAD_SOURCE = -7,    /* not a container (magic, short or inconsistent table),
-                                   * or no source to deliver an entry from */
-  KELVO_INDEX_NO_NAME = -9        /* no stored name ends with the query */
+  KELVO_INDEX_NO_ENTRY = -5,   /* index beyond the last entry */
+  KELVO_INDEX_BAD_SOURCE = -7, /* not a container (magic, short or inconsistent table),
+                                * or no source to deliver an entry from */
+  KELVO_INDEX_NO_NAME = -9     /* no stored name ends with the query */
 };
 
 /* An open container. */
@@ -47,8 +47,7 @@ KELVO_API int KelvoIndex_GetVersionCode(int v1, int v2, int v3);
 /* Opens path, reads its table into a new record stored in *out and returns
  * the file size. With loadAll the whole file is read into memory and closed.
  * Failure leaves *out as it was. */
-KELVO_API int KelvoIndexDecoder_parseHeader(KelvoIndexHeader** out, const char* path,
-                                            int loadAll);
+KELVO_API int KelvoIndexDecoder_parseHeader(KelvoIndexHeader** out, const char* path, int loadAll);
 
 /* Releases the record and sets *h to null; returns 0. */
 KELVO_API int KelvoIndexDecoder_destroyKelvoIndexHeader(KelvoIndexHeader** h);

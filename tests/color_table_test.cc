@@ -78,12 +78,12 @@ struct LayoutCase {
 
 TEST(ColorTable, EveryLayoutRawAndCompressed) {
   const LayoutCase cases[] = {
-      {4, 8, false, Frame::StillAlphaType},   {4, 9, true, Frame::StillAlphaType},
+      {4, 8, false, Frame::StillAlphaType},    {4, 9, true, Frame::StillAlphaType},
       {1, 32, false, Frame::StillNoAlphaType}, {1, 33, true, Frame::StillNoAlphaType},
-      {2, 16, false, Frame::Animation},       {2, 17, true, Frame::Animation},
-      {3, 10, false, Frame::StillAlphaType},  {3, 11, true, Frame::StillNoAlphaType},
-      {3, 200, true, Frame::Animation},       {1, 256, true, Frame::StillAlphaType},
-      {4, 1, false, Frame::StillNoAlphaType}, {2, 300, true, Frame::StillAlphaType},
+      {2, 16, false, Frame::Animation},        {2, 17, true, Frame::Animation},
+      {3, 10, false, Frame::StillAlphaType},   {3, 11, true, Frame::StillNoAlphaType},
+      {3, 200, true, Frame::Animation},        {1, 256, true, Frame::StillAlphaType},
+      {4, 1, false, Frame::StillNoAlphaType},  {2, 300, true, Frame::StillAlphaType},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE("channels " + std::to_string(c.channels) + " count " + std::to_string(c.count));

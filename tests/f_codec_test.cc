@@ -1,11 +1,12 @@
 // The F codec: the worked sample codes, round trips through the writer,
 // frames with KL headers, and streams that break their bounds.
+#include "core/f_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "core/f_codec.h"
 #include "kelvo_fcodec.h"
 #include "kelvo_header.h"
 #include "kelvo_types.h"
@@ -18,9 +19,10 @@ namespace {
 using Samples = std::vector<uint16_t>;
 
 Bytes stream(uint32_t result, int32_t n, const Bytes& body) {
-  Bytes b{uint8_t(result >> 24), uint8_t(result >> 16), uint8_t(result >> 8), uint8_t(result),
-          uint8_t(uint32_t(n) >> 24), uint8_t(uint32_t(n) >> 16), uint8_t(uint32_t(n) >> 8),
-          uint8_t(n)};
+  Bytes b{uint8_t(result >> 24),      uint8_t(result >> 16),
+          uint8_t(result >> 8),       uint8_t(result),
+          uint8_t(uint32_t(n) >> 24), uint8_t(uint32_t(n) >> 16),
+          uint8_t(uint32_t(n) >> 8),  uint8_t(n)};
   for (uint8_t v : body) b.push_back(v);
   return b;
 }
@@ -57,18 +59,21 @@ TEST(FCodec, WorkedExamples) {
   const Case cases[] = {
       {"three trailing samples", stream(77, 3, {0x00, 0x01, 0x00, 0x02, 0x01, 0x00}), {1, 2, 256}},
       {"eight repeats use only the flags", stream(5, 8, {0xFF, 0x00}), Samples(8, 0)},
-      {"codes 0 to 7 from zero", stream(9, 8, {0x00, 0x00, 0, 1, 2, 3, 4, 5, 6, 7}),
+      {"codes 0 to 7 from zero",
+       stream(9, 8, {0x00, 0x00, 0, 1, 2, 3, 4, 5, 6, 7}),
        {65504, 0, 65535, 63455, 61407, 61374, 61375, 63423}},
       // Literal 65535, code 1 (+32) wraps above 65535, two repeats, literal
       // 10, code 0 (-32) wraps below 0, a repeat, code 7 (+2048) wraps again.
-      {"wrap both ways", stream(1, 8, {0x32, 0x88, 0xFF, 0xFF, 1, 0x00, 0x0A, 0, 7}),
+      {"wrap both ways",
+       stream(1, 8, {0x32, 0x88, 0xFF, 0xFF, 1, 0x00, 0x0A, 0, 7}),
        {65535, 31, 31, 31, 10, 65514, 65514, 2026}},
       {"value carries into the next group",
        stream(3, 16, {0x00, 0x80, 0x12, 0x34, 6, 6, 6, 6, 6, 6, 6, 0x7F, 0x00, 1}),
        {0x1234, 0x1235, 0x1236, 0x1237, 0x1238, 0x1239, 0x123A, 0x123B, 0x125B, 0x125B, 0x125B,
         0x125B, 0x125B, 0x125B, 0x125B, 0x125B}},
       {"trailing samples after a group",
-       stream(4, 10, {0xFF, 0x00, 0xAB, 0xCD, 0x00, 0x00}), {0, 0, 0, 0, 0, 0, 0, 0, 0xABCD, 0}},
+       stream(4, 10, {0xFF, 0x00, 0xAB, 0xCD, 0x00, 0x00}),
+       {0, 0, 0, 0, 0, 0, 0, 0, 0xABCD, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,13 +98,26 @@ Samples sourceSamples(size_t n) {
   uint16_t v = 500;
   for (size_t i = 0; i < n; ++i) {
     switch (i % 7) {
-      case 0: break;                                        // repeat
-      case 1: v = static_cast<uint16_t>(v + 1); break;      // small step
-      case 2: v = static_cast<uint16_t>(v - 2080); break;   // a table step
-      case 3: v = static_cast<uint16_t>(i * 7919); break;   // a jump: literal
-      case 4: v = static_cast<uint16_t>(v + 2048); break;
-      case 5: v = static_cast<uint16_t>(v - 33); break;
-      default: v = static_cast<uint16_t>(v ^ 0x5555); break;
+      case 0:
+        break;  // repeat
+      case 1:
+        v = static_cast<uint16_t>(v + 1);
+        break;  // small step
+      case 2:
+        v = static_cast<uint16_t>(v - 2080);
+        break;  // a table step
+      case 3:
+        v = static_cast<uint16_t>(i * 7919);
+        break;  // a jump: literal
+      case 4:
+        v = static_cast<uint16_t>(v + 2048);
+        break;
+      case 5:
+        v = static_cast<uint16_t>(v - 33);
+        break;
+      default:
+        v = static_cast<uint16_t>(v ^ 0x5555);
+        break;
     }
     s.push_back(v);
   }
@@ -128,9 +146,9 @@ TEST(FCodec, FramesWithKlHeaders) {
       const Samples src = sourceSamples(24);
       const Bytes frame = writeFFrame(h, writeFStream(99, src));
       KelvoDecoderInfo info;
-      ASSERT_EQ(KelvoDecCommon_KGetDecoderInfo_ANI(frame.data(), static_cast<int>(frame.size()),
-                                                   &info),
-                1);
+      ASSERT_EQ(
+          KelvoDecCommon_KGetDecoderInfo_ANI(frame.data(), static_cast<int>(frame.size()), &info),
+          1);
       EXPECT_EQ(info.codecType, KELVO_CODEC_F);
       EXPECT_EQ(info.headerSize, rawType < 3 ? 12 : 16);
       Samples out(24 + 1, 0xEEEE);

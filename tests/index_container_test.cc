@@ -1,12 +1,13 @@
 // The index container: both table forms, lookups by position and by name
 // suffix from the file and from the memory copy, and malformed containers.
+#include "core/index_container.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
-#include "core/index_container.h"
 #include "kelvo_index.h"
 #include "support/index_writer.h"
 
@@ -163,10 +164,10 @@ TEST_F(NamedForm, LookupsByNameSuffix) {
     int index;  // -1: no match
   };
   const Case cases[] = {
-      {"b.ani", 0},              // anim_b.ani and b.ani end with it: the lower index wins
-      {"loop/b.ani", 2},         {"/anim_b.ani", 0}, {"b.an", 1},
-      {"", 0},                   // an empty query matches entry 0
-      {"c.ani", -1},             {"xintro/anim_b.ani", -1},  // longer than every name
+      {"b.ani", 0},  // anim_b.ani and b.ani end with it: the lower index wins
+      {"loop/b.ani", 2}, {"/anim_b.ani", 0},
+      {"b.an", 1},       {"", 0},                    // an empty query matches entry 0
+      {"c.ani", -1},     {"xintro/anim_b.ani", -1},  // longer than every name
   };
   for (int loadAll : {0, 1}) {
     Parsed c;
@@ -178,8 +179,8 @@ TEST_F(NamedForm, LookupsByNameSuffix) {
       const int size = KelvoIndexDecoder_getAniSizeByFileName(c.h, k.query, &index, c.size);
       Bytes buf(64, 0xEE);
       uint8_t* p = buf.data();
-      const int got = KelvoIndexDecoder_getAnimationBufferByFileName(&p, c.h, k.query, c.size,
-                                                                    loadAll);
+      const int got =
+          KelvoIndexDecoder_getAnimationBufferByFileName(&p, c.h, k.query, c.size, loadAll);
       if (k.index < 0) {
         EXPECT_EQ(size, KELVO_INDEX_NO_NAME);
         EXPECT_EQ(got, KELVO_INDEX_NO_NAME);
@@ -228,8 +229,10 @@ TEST(IndexContainer, LookupsFollowTheFormParsedLast) {
   Bytes fixedBytes = writeFixedIndex(IndexHead{}, fixedEntries);
   Bytes namedBytes = writeNamedIndex(IndexHead{}, {{"a.ani", entryBytes(4, 1)}});
   Parsed fixed, named;
-  fixed.size = parseIndexMemory(fixedBytes.data(), static_cast<int64_t>(fixedBytes.size()), &fixed.h);
-  named.size = parseIndexMemory(namedBytes.data(), static_cast<int64_t>(namedBytes.size()), &named.h);
+  fixed.size =
+      parseIndexMemory(fixedBytes.data(), static_cast<int64_t>(fixedBytes.size()), &fixed.h);
+  named.size =
+      parseIndexMemory(namedBytes.data(), static_cast<int64_t>(namedBytes.size()), &named.h);
   ASSERT_GT(fixed.size, 0);
   ASSERT_GT(named.size, 0);
   EXPECT_EQ(nVersionCode, 1);
@@ -255,8 +258,8 @@ TEST(IndexContainer, ParseRefusals) {
 
 TEST(IndexContainer, MalformedContainersFailCleanly) {
   const Bytes fixed = writeFixedIndex(IndexHead{}, {entryBytes(20, 1), entryBytes(5, 2)});
-  const Bytes named = writeNamedIndex(IndexHead{}, {{"a.ani", entryBytes(9, 3)},
-                                                    {"bb.ani", entryBytes(6, 4)}});
+  const Bytes named =
+      writeNamedIndex(IndexHead{}, {{"a.ani", entryBytes(9, 3)}, {"bb.ani", entryBytes(6, 4)}});
   auto edit = [](Bytes b, size_t at, uint32_t v) {
     putU32LE(b, at, v);
     return b;

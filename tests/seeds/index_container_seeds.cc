@@ -14,9 +14,8 @@ std::vector<Bytes> indexContainerSeeds() {
   nks.magic = "NKS";
   nks.version[2] = 1;
   out.push_back(writeFixedIndex(nks, {}));
-  out.push_back(writeNamedIndex(IndexHead{}, {{"intro/a.ani", Bytes(30, 1)},
-                                              {"loop.ani", Bytes(12, 2)},
-                                              {"", Bytes(3, 3)}}));
+  out.push_back(writeNamedIndex(
+      IndexHead{}, {{"intro/a.ani", Bytes(30, 1)}, {"loop.ani", Bytes(12, 2)}, {"", Bytes(3, 3)}}));
   IndexHead named;
   named.version[0] = 1;
   out.push_back(writeNamedIndex(named, {{"x", Bytes(5, 7)}}, 6));
