@@ -10,5 +10,8 @@
 #include "kelvo_shims.h"
 #include "kelvo_output.h"
 #include "kelvo_scaler.h"
+#include "kelvo_color_table.h"
+#include "kelvo_index.h"
+#include "kelvo_fcodec.h"
 
 #endif /* KELVO_DECODER_H */
