@@ -71,15 +71,22 @@ VWriteOptions optionsFor(Policy policy, int modeBits) {
   return opt;
 }
 
-// A heap copy of exactly `size` bytes of the frame, so a read past it is caught.
+// A heap copy of `size` bytes of the frame and `slack` bytes after it, so a
+// read past them is caught.
 struct Input {
-  explicit Input(const Bytes& b, size_t size) : bytes(b.begin(), b.begin() + size) {
+  Input(const Bytes& b, size_t size, size_t slack = 0) : bytes(b.begin(), b.begin() + size) {
+    bytes.resize(size + slack, 0xEE);
     bytes.shrink_to_fit();
   }
   const uint8_t* data() const { return bytes.empty() ? nullptr : bytes.data(); }
   int64_t size() const { return static_cast<int64_t>(bytes.size()); }
   Bytes bytes;
 };
+
+// The exported small-header and alpha decoders take no input size: their
+// caller vouches for the frame, which in a file is followed by more bytes.
+// Their stream readers fetch up to 8 bytes ahead of the bits they use.
+constexpr size_t kUnsizedSlack = 8;
 
 struct Decoded {
   uint32_t result = 0;
@@ -103,7 +110,7 @@ Decoded decodeColor(const VFrame& f, const KelvoDecoderInfo& info, size_t size, 
 }
 
 Decoded decodeTiny(const VFrame& f, const KelvoDecoderInfo& info, size_t size, Entry entry) {
-  Input in(f.bytes, size);
+  Input in(f.bytes, size, entry == Entry::kExported ? kUnsizedSlack : 0);
   Decoded d;
   d.plane.assign(f.plane.size(), kFill);
   if (entry == Entry::kCore) {
@@ -116,7 +123,7 @@ Decoded decodeTiny(const VFrame& f, const KelvoDecoderInfo& info, size_t size, E
 }
 
 Decoded decodeAlpha(const VFrame& f, const KelvoDecoderInfo& info, size_t size, Entry entry) {
-  Input in(f.bytes, size);
+  Input in(f.bytes, size, entry == Entry::kExported ? kUnsizedSlack : 0);
   Decoded d;
   d.plane.assign(f.plane.size(), kFill);
   if (entry == Entry::kCore) {
