@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,8 @@ const ColorLayout kColorLayouts[] = {
 };
 // clang-format on
 
+void PrintTo(const ColorLayout& l, std::ostream* os) { *os << l.name; }
+
 KelvoDecoderInfo infoFor(const ColorLayout& l, int w, int h) {
   KelvoDecoderInfo info{};
   info.width = w;
@@ -406,19 +409,6 @@ TEST(ColorKeyFrame, TruncatedFramesAreRefused) {
   }
 }
 
-TEST(ColorKeyFrame, PlaneTooSmallIsRefused) {
-  LogCapture logs;  // the refusals log; keep the output readable
-  const KelvoDecoderInfo info = infoFor(kColorLayouts[0], 17, 9);
-  const Rgb565Image img = makeMixedImage(17, 9, 3);
-  const VFrame f = writeVKeyFrame(info, img, optionsFor(Policy::kAuto, 2));
-  std::vector<uint16_t> plane(f.plane.size() + 1, kFill);
-  EXPECT_EQ(decodeKeyFrameColor(f.bytes.data(), plane.data(), &info, &info.vdec,
-                                static_cast<int64_t>(f.bytes.size()),
-                                static_cast<int64_t>(f.plane.size()) - 1),
-            0u);
-  EXPECT_EQ(plane.back(), kFill);
-}
-
 // ---------------------------------------------------------------------------
 // Small-header frames.
 
@@ -516,6 +506,8 @@ const AlphaLayout kAlphaLayouts[] = {
     {"ImModeBits2Padding2", 6, 2, 2}, {"KlModeBits3", 7, 3, 0},
 };
 
+void PrintTo(const AlphaLayout& l, std::ostream* os) { *os << l.name; }
+
 class AlphaRoundTrip : public ::testing::TestWithParam<AlphaLayout> {};
 
 KelvoDecoderInfo alphaInfo(const AlphaLayout& l, int w, int h) {
@@ -608,6 +600,41 @@ TEST(AlphaKeyFrame, TruncatedStreamsAreRefused) {
                   f.result);
       }
     }
+  }
+}
+
+// A plane one sample short of height x stride is refused before anything is
+// written, for each of the three decoders.
+TEST(KeyFrameCores, PlaneTooSmallIsRefused) {
+  LogCapture logs;
+  using Core = uint32_t (*)(const uint8_t*, uint16_t*, const KelvoDecoderInfo*, const VDec_info*,
+                            int64_t, int64_t);
+  const Rgb565Image img = makeMixedImage(17, 9, 3);
+  const KelvoDecoderInfo color = infoFor(kColorLayouts[1], 17, 9);  // padding 2
+  const KelvoDecoderInfo tiny = tinyInfo(17, 9, 3);
+  const KelvoDecoderInfo alpha = alphaInfo(kAlphaLayouts[1], 17, 9);  // padding 3
+  const struct {
+    const char* name;
+    Core core;
+    const KelvoDecoderInfo& info;
+    VFrame frame;
+  } cases[] = {
+      {"colour", decodeKeyFrameColor, color, writeVKeyFrame(color, img)},
+      {"tiny", decodeTinyKeyFrame, tiny, writeVTinyFrame(tiny, img)},
+      {"alpha", decodeKeyFrameAlpha, alpha, writeVAlphaFrame(alpha, makeMixedAlpha(17, 9, 3))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VFrame& f = c.frame;
+    const auto samples = static_cast<int64_t>(f.plane.size());
+    std::vector<uint16_t> plane(f.plane.size(), kFill);
+    EXPECT_EQ(c.core(f.bytes.data(), plane.data(), &c.info, &c.info.vdec,
+                     static_cast<int64_t>(f.bytes.size()), samples - 1),
+              0u);
+    EXPECT_EQ(plane, std::vector<uint16_t>(f.plane.size(), kFill));
+    EXPECT_EQ(c.core(f.bytes.data(), plane.data(), &c.info, &c.info.vdec,
+                     static_cast<int64_t>(f.bytes.size()), samples),
+              f.result);
   }
 }
 
