@@ -638,5 +638,75 @@ TEST(KeyFrameCores, PlaneTooSmallIsRefused) {
   }
 }
 
+// Many sizes, images and block-mode choices: each frame asks for a
+// pseudo-random mode in most blocks, and decodes to its source.
+TEST(KeyFrameCores, RandomFramesRoundTrip) {
+  LogCapture logs;
+  auto hash = [](uint32_t v) {
+    v = (v ^ 61u) ^ (v >> 16);
+    v *= 9u;
+    v ^= v >> 4;
+    v *= 0x27d4eb2du;
+    return v ^ (v >> 15);
+  };
+  constexpr size_t kLayouts = sizeof kColorLayouts / sizeof kColorLayouts[0];
+  constexpr size_t kAlphas = sizeof kAlphaLayouts / sizeof kAlphaLayouts[0];
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    const int w = 1 + static_cast<int>(hash(seed) % 41);
+    const int h = 1 + static_cast<int>(hash(seed * 3) % 29);
+    const ColorLayout& l = kColorLayouts[seed % kLayouts];
+    const AlphaLayout& a = kAlphaLayouts[seed % kAlphas];
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " " << w << "x" << h << " " << l.name
+                                    << " " << a.name);
+    Rgb565Image img = makeMixedImage(w, h, seed);
+    paintFeatures(img);
+    std::vector<uint8_t> alpha = makeMixedAlpha(w, h, seed);
+    paintFeatures(alpha, w, h);
+    auto options = [&](int modeBits) {
+      VWriteOptions opt;
+      opt.fill = static_cast<uint16_t>(hash(seed * 5));
+      opt.classStreamLast = seed % 2 != 0;
+      opt.forceMode = [=](const VBlock& b) {
+        const uint32_t r = hash(seed * 7919u + static_cast<uint32_t>(b.index));
+        return r % 4 == 0 ? -1 : static_cast<int>((r >> 8) % (1u << modeBits));
+      };
+      return opt;
+    };
+    {
+      const KelvoDecoderInfo info = infoFor(l, w, h);
+      const VWriteOptions opt = options(l.modeBits);
+      const VFrame f = writeVKeyFrame(info, img, opt);
+      Input in(f.bytes, f.bytes.size());
+      std::vector<uint16_t> plane(f.plane.size(), opt.fill);
+      EXPECT_EQ(decodeKeyFrameColor(in.data(), plane.data(), &info, &info.vdec, in.size(),
+                                    static_cast<int64_t>(plane.size())),
+                f.result);
+      EXPECT_EQ(firstDifference(plane, f.plane, f.stride), "") << "colour";
+    }
+    if (w <= 255 && h <= 255) {
+      const KelvoDecoderInfo info = tinyInfo(w, h, 2 + static_cast<int>(seed % 2));
+      const VWriteOptions opt = options(info.vdec.modeBits);
+      const VFrame f = writeVTinyFrame(info, img, opt);
+      Input in(f.bytes, f.bytes.size());
+      std::vector<uint16_t> plane(f.plane.size(), opt.fill);
+      EXPECT_EQ(decodeTinyKeyFrame(in.data(), plane.data(), &info, &info.vdec, in.size(),
+                                   static_cast<int64_t>(plane.size())),
+                f.result);
+      EXPECT_EQ(firstDifference(plane, f.plane, f.stride), "") << "tiny";
+    }
+    {
+      const KelvoDecoderInfo info = alphaInfo(a, w, h);
+      const VWriteOptions opt = options(a.modeBits);
+      const VFrame f = writeVAlphaFrame(info, alpha, opt);
+      Input in(f.bytes, f.bytes.size());
+      std::vector<uint16_t> plane(f.plane.size(), opt.fill);
+      EXPECT_EQ(decodeKeyFrameAlpha(in.data(), plane.data(), &info, &info.vdec, in.size(),
+                                    static_cast<int64_t>(plane.size())),
+                f.result);
+      EXPECT_EQ(firstDifference(plane, f.plane, f.stride), "") << "alpha";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvo::test
