@@ -329,6 +329,39 @@ TEST(ColorKeyFrame, FrameDeltaTableIsKeptAfterTheCall) {
   EXPECT_EQ(pKelvo_ori_deltaRGB, Kelvo_ori_deltaRGB_new + 2);
 }
 
+// Every combination of the record fields that choose the colour frame's
+// form, tables and loop, including those no header reader sets.
+TEST(ColorKeyFrame, EveryFieldCombinationRoundTrips) {
+  LogCapture logs;
+  static const int kLens[] = {8, 9, 12, 13, 16, 17, 21};
+  for (int flags = 0; flags < 256; ++flags) {
+    const Size s = kSizes[flags % (sizeof kSizes / sizeof kSizes[0])];
+    KelvoDecoderInfo info{};
+    info.width = s.w;
+    info.height = s.h;
+    VDec_info& v = info.vdec;
+    v.multiFrame = flags & 1;
+    v.rawEscape = (flags >> 1) & 1;
+    v.localTable = (flags >> 2) & 1;
+    v.offsetShift = (flags & 8) ? 2 : 0;
+    v.tableSelect = (flags >> 4) & 1;
+    v.modeBits = (flags & 32) ? 3 : 2;
+    v.vdecVersion = (flags & 64) ? 7 : 6;
+    v.headerVersion = (flags & 128) ? 11 : 12;
+    v.padding = flags % 4;
+    const bool formD = v.multiFrame && !v.offsetShift && v.vdecVersion == 7;
+    v.header_len = formD ? 24 : kLens[(flags >> 3) % 7];
+    SCOPED_TRACE(testing::Message() << "flags " << flags << " " << s.w << "x" << s.h);
+    VWriteOptions opt = optionsFor(flags % 3 ? Policy::kAuto : Policy::kCycle, v.modeBits);
+    opt.classStreamLast = (flags >> 1) % 2 != 0;
+    const Rgb565Image img = makeMixedImage(s.w, s.h, static_cast<uint32_t>(flags));
+    const VFrame f = writeVKeyFrame(info, img, opt);
+    const Decoded d = decodeColor(f, info, f.bytes.size(), Entry::kCore);
+    EXPECT_EQ(d.result, f.result);
+    EXPECT_EQ(firstDifference(d.plane, f.plane, f.stride), "");
+  }
+}
+
 // KL frames: the header written by the header writer and read by the KL
 // reader, which sets the V parameters the frame is then written with.
 TEST(ColorKeyFrame, KlHeaderFrames) {
