@@ -1,0 +1,65 @@
+/* The V codec's key-frame block decoders.
+ *
+ * Each decodes one plane of 16-bit samples (RGB565 pixels, or pairs of 8-bit
+ * alpha values) from a V frame and returns the byte count described below,
+ * or 0 when it refuses the frame. They set the process-wide delta-table
+ * pointers of kelvo_delta_tables.h, so one V frame is decoded at a time. */
+#ifndef KELVO_VCODEC_H
+#define KELVO_VCODEC_H
+
+#include <stdint.h>
+
+#include "kelvo_export.h"
+#include "kelvo_records.h"
+
+KELVO_EXTERN_C_BEGIN
+
+/* Colour plane of a V still image or key frame. EncSize is the number of
+ * bytes readable from pInputStream (the frame start). pDecBuf holds height
+ * rows of width + padding samples. Returns the frame's ani_position for an
+ * animated frame, else the end offset of the colour data; 0 on failure. */
+KELVO_API uint32_t __KL_DecodeOneFrame_A9LL(const uint8_t* pInputStream, uint16_t* pDecBuf,
+                                            const KelvoDecoderInfo* pImageInfo,
+                                            const VDec_info* pVDec_info, int32_t EncSize);
+
+/* A frame of the small "IT" header, written as RGB565 straight into pDecBuf
+ * (width x height pixels, no padding). Returns the bytes of the frame, or 0.
+ * It takes no input size: the caller vouches for the frame's bytes. */
+KELVO_API uint32_t __KL_DecodeOneFrame_A9LL_TINY(const uint8_t* pInputStream, uint16_t* pDecBuf,
+                                                 const KelvoDecoderInfo* pImageInfo,
+                                                 const VDec_info* pVDec_info);
+
+/* Alpha plane of a V still image or key frame; pInputStream is the frame
+ * start + alpha_position. pDecBuf holds height rows of
+ * (width + 1 + padding) / 2 samples of two alpha bytes each. Returns the
+ * bytes of the alpha stream, or 0. It takes no input size: the caller
+ * vouches for the stream's bytes. */
+KELVO_API uint32_t __KL_DecodeOneFrame_A9LL_alpha(const uint8_t* pInputStream, uint16_t* pDecBuf,
+                                                  const KelvoDecoderInfo* pImageInfo,
+                                                  const VDec_info* pVDec_info);
+
+KELVO_EXTERN_C_END
+
+#ifdef __cplusplus
+/* Bounded cores, internal to the library (not exported): the exported
+ * decoders above are thin wrappers over them, and the V driver calls them
+ * with the real byte counts. streamSize is the number of bytes readable
+ * from `stream`; planeSamples the number of 16-bit samples `plane` holds.
+ * Every read stays inside the stream and every write inside the plane; a
+ * stream that runs out, or a plane too small for the image, gives 0. The
+ * other arguments and the results are those of the exported decoders. */
+namespace kelvo {
+
+uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+
+uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
+                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+
+uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+
+}  // namespace kelvo
+#endif
+
+#endif /* KELVO_VCODEC_H */
