@@ -7,5 +7,6 @@
 #include "kelvo_records.h"
 #include "kelvo_header.h"
 #include "kelvo_shims.h"
+#include "kelvo_huffman.h"
 
 #endif /* KELVO_DECODER_H */
