@@ -11,8 +11,8 @@ bool quiet(int, const char*, const std::string&, void*) { return true; }
 
 const kelvo::InflateRule* const kRules[] = {
     &kelvo::inflate_rules::k1Channel16New, &kelvo::inflate_rules::k1Channel32New,
-    &kelvo::inflate_rules::kGray16New, &kelvo::inflate_rules::k24,
-    &kelvo::inflate_rules::k24Animation, &kelvo::inflate_rules::kLocalTable};
+    &kelvo::inflate_rules::kGray16New,     &kelvo::inflate_rules::k24,
+    &kelvo::inflate_rules::k24Animation,   &kelvo::inflate_rules::kLocalTable};
 const kelvo::EntryForm kForms[] = {kelvo::EntryForm::kU32LE, kelvo::EntryForm::kRGB,
                                    kelvo::EntryForm::kU16LE, kelvo::EntryForm::kU16BE};
 
@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     format.maxTableCount = (sel & 0x20) ? kelvo::kFixedTableEntries : 0;
     const bool inter = sel & 0x40;
     kelvo::OlderPlane o;
-    if (!kelvo::openOlderPlane(p, plane.size(), format,
-                               inter ? kelvo::OlderDescriptorForm::kInterFrame
-                                     : kelvo::OlderDescriptorForm::kStandard,
-                               inter ? kelvo::motionTableBytes(17, 9) : 0, &o))
+    if (!kelvo::openOlderPlane(
+            p, plane.size(), format,
+            inter ? kelvo::OlderDescriptorForm::kInterFrame : kelvo::OlderDescriptorForm::kStandard,
+            inter ? kelvo::motionTableBytes(17, 9) : 0, &o))
       return 0;
     kelvo::fuzz::touch(o.opened.sideData(), o.opened.sideSize());
     readSome(o.readers, o.trees, nullptr, false);

@@ -68,8 +68,9 @@ TEST(CanonicalCodes, DirectFormMatchesQueueForm) {
     std::vector<int> lengths(n);
     for (int& L : lengths) {
       const uint32_t r = rng() % 100;
-      L = r < 5 ? -static_cast<int>(rng() % 5) : r < 8 ? 33 + static_cast<int>(rng() % 3)
-                                                      : static_cast<int>(rng() % (maxLength + 1));
+      L = r < 5   ? -static_cast<int>(rng() % 5)
+          : r < 8 ? 33 + static_cast<int>(rng() % 3)
+                  : static_cast<int>(rng() % (maxLength + 1));
     }
     std::vector<int> expected(n, 999);
     ASSERT_TRUE(canonicalCodesByQueues(lengths.data(), expected.data(), n));

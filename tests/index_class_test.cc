@@ -1,10 +1,11 @@
 // Index-class table and the table-index reads that use it.
+#include "wcodec/index_class.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "support/msb_bit_writer.h"
-#include "wcodec/index_class.h"
 #include "wcodec/plane_readers.h"
 
 namespace kelvo::test {
@@ -69,8 +70,8 @@ TEST(IndexClassTable, WorkedExamples) {
 }
 
 TEST(IndexClassTable, LastBitsTable) {
-  const std::pair<uint32_t, uint32_t> rows[] = {{1, 0},     {2, 1},      {3, 2},     {4, 2},
-                                                {5, 3},     {8, 3},      {9, 4},     {16385, 15},
+  const std::pair<uint32_t, uint32_t> rows[] = {{1, 0},      {2, 1},      {3, 2},     {4, 2},
+                                                {5, 3},      {8, 3},      {9, 4},     {16385, 15},
                                                 {32768, 15}, {32769, 16}, {65535, 16}};
   for (auto [count, bits] : rows) {
     // Fourteen one-entry classes hold 14 entries: entry count - 1 falls in
@@ -99,9 +100,9 @@ TEST(IndexClassTable, ArgumentsOutsideTheFormatStayInBounds) {
     }
   }
   IndexClassTable t;
-  EXPECT_FALSE(buildIndexClassTable(0x21, 0, &t));     // tableCount 0
-  EXPECT_FALSE(buildIndexClassTable(0xF1, 100, &t));   // nOne 15
-  EXPECT_TRUE(buildIndexClassTable(0xE0, 14, &t));     // nOne 14
+  EXPECT_FALSE(buildIndexClassTable(0x21, 0, &t));    // tableCount 0
+  EXPECT_FALSE(buildIndexClassTable(0xF1, 100, &t));  // nOne 15
+  EXPECT_TRUE(buildIndexClassTable(0xE0, 14, &t));    // nOne 14
   EXPECT_EQ(t.lastClass, 15u);
 }
 
@@ -145,7 +146,8 @@ TEST(IndexClassTable, BadIndicesFailThePlane) {
   for (uint32_t k : {0u, 1u, 16u, 255u}) EXPECT_FALSE(readTableIndex(t, k, r, &index)) << k;
   // A class that would need more than 16 index bits.
   IndexClassTable wide;
-  ASSERT_TRUE(buildIndexClassTable(0x0F, 65535, &wide));  // bits[2] = 15, bits[3] = 16, bits[4] = 17
+  ASSERT_TRUE(
+      buildIndexClassTable(0x0F, 65535, &wide));  // bits[2] = 15, bits[3] = 16, bits[4] = 17
   EXPECT_EQ(wide.bits[4], 17u);
   IndexBitReader r2(ones, sizeof ones);
   EXPECT_FALSE(readTableIndex(wide, 4, r2, &index));

@@ -1,7 +1,8 @@
 // inflateWithRetry: the first guess, the growth, the cap and the messages,
 // held against the retry loop itself run with uncompress.
-#include <gtest/gtest.h>
+#include "wcodec/inflate_retry.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -10,7 +11,6 @@
 
 #include "support/log_capture.h"
 #include "support/w_plane_writer.h"
-#include "wcodec/inflate_retry.h"
 
 namespace kelvo::test {
 namespace {
@@ -24,8 +24,10 @@ Outcome run(const Bytes& z, const InflateRule& rule, uint32_t length) {
   InflatedBlock block;
   int code = inflateWithRetry(z.data(), length, rule, &block);
   Outcome o{code, {}};
-  if (code == Z_OK) o.bytes.assign(block.data.get(), block.data.get() + block.size);
-  else EXPECT_EQ(block.data, nullptr);
+  if (code == Z_OK)
+    o.bytes.assign(block.data.get(), block.data.get() + block.size);
+  else
+    EXPECT_EQ(block.data, nullptr);
   return o;
 }
 Outcome run(const Bytes& z, const InflateRule& rule) {
@@ -105,8 +107,7 @@ TEST(InflateWithRetry, CapReachedByTheFirstGuessIsRefusedBeforeAnyAttempt) {
   EXPECT_EQ(run(dummy, inflate_rules::k1Channel16New, 0x80000000u).code, Z_BUF_ERROR);
   ASSERT_EQ(log.messages().size(), 3u);
   EXPECT_EQ(log.messages()[0].tag, "Kelvo_WDecoder_Low");
-  EXPECT_EQ(log.messages()[0].text,
-            "[PVcodecDecoder_GrayScale_16bits_NEW:99]ok != ret. ret: -5");
+  EXPECT_EQ(log.messages()[0].text, "[PVcodecDecoder_GrayScale_16bits_NEW:99]ok != ret. ret: -5");
   EXPECT_EQ(log.messages()[1].text, "[PVcodecDecoder_1channel_16bits_NEW:4180]ok != ret. ret: -5");
 }
 
@@ -152,8 +153,8 @@ TEST(InflateWithRetry, BadStreams) {
 // (Every real first guess is at least 2 bytes per input byte; a first guess
 // of 0 would make uncompress probe instead of inflate.)
 TEST(InflateWithRetry, SameOutcomeAsTheRetryLoop) {
-  const InflateRule rules[] = {{"a", 2, 100000, 1, false}, {"b", 1, 65536, 1, false},
-                               {"c", 20, 70001, 1, false}};
+  const InflateRule rules[] = {
+      {"a", 2, 100000, 1, false}, {"b", 1, 65536, 1, false}, {"c", 20, 70001, 1, false}};
   std::vector<Bytes> streams;
   for (size_t n : {0, 1, 16383, 16384, 16385, 32768, 50000, 65535, 65536, 65537, 69999, 99999,
                    100000, 120000}) {

@@ -21,8 +21,7 @@ const PlaneFormat kCurrent32{SectionForm::kCurrent, EntryForm::kU32LE,
                              &inflate_rules::k1Channel32New, 0};
 const PlaneFormat kCurrent16{SectionForm::kCurrent, EntryForm::kU16LE,
                              &inflate_rules::k1Channel16New, 0};
-const PlaneFormat kGray16{SectionForm::kCurrent, EntryForm::kU16BE, &inflate_rules::kGray16New,
-                          0};
+const PlaneFormat kGray16{SectionForm::kCurrent, EntryForm::kU16BE, &inflate_rules::kGray16New, 0};
 const PlaneFormat kOlder24{SectionForm::kOlder, EntryForm::kRGB, &inflate_rules::k24,
                            kFixedTableEntries};
 
@@ -130,7 +129,8 @@ CurrentDescriptorSpec descriptorOf(const Scene& s) {
   d.selector = s.selector;
   const int trees = (!d.lossless && s.selector == 1) ? 8 : 1;
   d.classTrees.assign(trees, kClassLengths);
-  for (int j = 1; j < trees; ++j) std::rotate(d.classTrees[j].begin(), d.classTrees[j].begin() + j, d.classTrees[j].end());
+  for (int j = 1; j < trees; ++j)
+    std::rotate(d.classTrees[j].begin(), d.classTrees[j].begin() + j, d.classTrees[j].end());
   d.modeTree = kModeLengths;
   d.quantLevels = s.quantLevels;
   d.flags = s.flags;
@@ -222,8 +222,7 @@ struct LayoutCase {
 TEST(CurrentPlane, DescriptorLayouts) {
   const LayoutCase cases[] = {
       {11, 0, 1, 8, 0, 16},  {11, 1, 1, 8, 0, 16},  // lossless: no selector
-      {5, 1, 8, 65, 77, 80}, {0, 0, 1, 9, 21, 24},
-      {10, 2, 1, 9, 21, 24}, {12, 255, 1, 9, 21, 24},
+      {5, 1, 8, 65, 77, 80}, {0, 0, 1, 9, 21, 24}, {10, 2, 1, 9, 21, 24}, {12, 255, 1, 9, 21, 24},
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "q " << c.quality << " m " << int(c.selector));
@@ -238,7 +237,9 @@ TEST(CurrentPlane, DescriptorLayouts) {
     ASSERT_TRUE(openCurrentPlane(b.data(), b.size(), kCurrent32, c.quality, &p));
     const uint32_t d = p.opened.layout.descriptorOffset;
     EXPECT_EQ(p.trees.classCount, c.trees);
-    EXPECT_EQ(p.descriptor.classTreeOffset[c.trees - 1] - d, (c.trees == 8 ? 57u : c.quality == 11 ? 0u : 1u));
+    EXPECT_EQ(p.descriptor.classTreeOffset[c.trees - 1] - d, (c.trees == 8      ? 57u
+                                                              : c.quality == 11 ? 0u
+                                                                                : 1u));
     EXPECT_EQ(p.descriptor.modeTreeOffset - d, c.mode);
     if (c.quality != 11) {
       EXPECT_EQ(p.descriptor.quantBytes, 3u);
@@ -254,7 +255,8 @@ TEST(CurrentPlane, DescriptorLayouts) {
       EXPECT_EQ(levels.levelAt(16), 5);
     }
     EXPECT_EQ(p.descriptor.flags.flags, 2);
-    EXPECT_EQ(p.descriptor.flags.classes.bitsOffset - d, c.flags + 6);  // right behind the flags byte
+    EXPECT_EQ(p.descriptor.flags.classes.bitsOffset - d,
+              c.flags + 6);  // right behind the flags byte
     EXPECT_EQ(p.readers.classFlags.defaultValue(), 9);
     // The eight context trees differ: the symbol of the all-zeros code
     // length 1 is j for context j.
@@ -387,9 +389,10 @@ TEST(OlderPlane, StandardAndInterFrameDescriptors) {
     const PlaneFormat format{SectionForm::kOlder, EntryForm::kRGB,
                              interFrame ? &inflate_rules::k24Animation : &inflate_rules::k24,
                              kFixedTableEntries};
-    ASSERT_TRUE(openOlderPlane(b.data(), b.size(), format,
-                               interFrame ? OlderDescriptorForm::kInterFrame : OlderDescriptorForm::kStandard,
-                               interFrame ? motionTableBytes(w, h) : 0, &o));
+    ASSERT_TRUE(openOlderPlane(
+        b.data(), b.size(), format,
+        interFrame ? OlderDescriptorForm::kInterFrame : OlderDescriptorForm::kStandard,
+        interFrame ? motionTableBytes(w, h) : 0, &o));
     EXPECT_EQ(o.opened.layout.escapeOffset, 9u);
     EXPECT_EQ(o.opened.layout.motionBytes, interFrame ? 12u : 0u);
     EXPECT_EQ(o.opened.layout.descriptorOffset, interFrame ? 27u : 15u);
@@ -421,7 +424,8 @@ TEST(OlderPlane, FixedTableBound) {
     const Bytes b = writeWPlane(p);
     OlderPlane o;
     EXPECT_EQ(openOlderPlane(b.data(), b.size(), kOlder24, OlderDescriptorForm::kStandard, 0, &o),
-              count == 4066) << count;
+              count == 4066)
+        << count;
   }
 }
 
@@ -462,43 +466,51 @@ TEST(CurrentPlane, MalformedPlanesFail) {
   const Malformed cases[] = {
       {"control", [](Scene&, WPlaneSpec&) {}},
       {"section offset past the end", [](Scene&, WPlaneSpec& p) { p.sectionOffset = 60000; }},
-      {"section table across the end", [](Scene&, WPlaneSpec& p) {
+      {"section table across the end",
+       [](Scene&, WPlaneSpec& p) {
          p.sectionOffset = static_cast<uint16_t>(writeWPlane(p).size() - 5);
        }},
       {"entropy offset past the end", [](Scene&, WPlaneSpec& p) { p.entropyOffset = 0xFFFFFFF0u; }},
       {"class length past the end", [](Scene&, WPlaneSpec& p) { p.classBytes = 0xFFFFFFFFu; }},
       {"mode length past the end", [](Scene&, WPlaneSpec& p) { p.modeBytes = 1000; }},
       {"zlib length past the end", [](Scene&, WPlaneSpec& p) { p.zlibBytes = 0x80000000u; }},
-      {"zlib length one too long", [](Scene&, WPlaneSpec& p) {
+      {"zlib length one too long",
+       [](Scene&, WPlaneSpec& p) {
          p.zlibBytes = static_cast<uint32_t>(zlibCompress(p.side).size() + 1);
        }},
-      {"corrupt zlib", [](Scene&, WPlaneSpec& p) {
+      {"corrupt zlib",
+       [](Scene&, WPlaneSpec& p) {
          Bytes z = zlibCompress(p.side);
          z[z.size() / 2] ^= 0x55;
          z.back() ^= 1;
          p.zlibRaw = z;
        }},
-      {"zlib bomb over the cap", [](Scene&, WPlaneSpec& p) {
-         p.side = Bytes(kCap10MiB + 100, 0);
-       }, &kGray16},
+      {"zlib bomb over the cap", [](Scene&, WPlaneSpec& p) { p.side = Bytes(kCap10MiB + 100, 0); },
+       &kGray16},
       {"table past the side block", [](Scene&, WPlaneSpec& p) { p.tableCount = 2000; }},
       {"escape area past the side block", [](Scene&, WPlaneSpec& p) { p.escapeField = 5000; }},
-      {"descriptor cut short", [](Scene& s, WPlaneSpec& p) {
+      {"descriptor cut short",
+       [](Scene& s, WPlaneSpec& p) {
          p.side = sideWith(s, [](SideBlockSpec& side) { side.descriptor.resize(15); });
        }},
-      {"quant length past the side block", [](Scene& s, WPlaneSpec& p) {
+      {"quant length past the side block",
+       [](Scene& s, WPlaneSpec& p) {
          CurrentDescriptorSpec d = descriptorOf(s);
          d.quantLengthOverride = 200;
-         p.side = sideWith(s, [&](SideBlockSpec& side) { side.descriptor = writeCurrentDescriptor(d); });
+         p.side =
+             sideWith(s, [&](SideBlockSpec& side) { side.descriptor = writeCurrentDescriptor(d); });
        }},
-      {"mode-flag count past the side block", [](Scene& s, WPlaneSpec& p) {
+      {"mode-flag count past the side block",
+       [](Scene& s, WPlaneSpec& p) {
          s.flags.modeCountOverride = 0xFFFFFFFFu;
          p.side = sideWith(s, [](SideBlockSpec&) {});
        }},
-      {"flags byte missing", [](Scene& s, WPlaneSpec& p) {
+      {"flags byte missing",
+       [](Scene& s, WPlaneSpec& p) {
          p.side = sideWith(s, [](SideBlockSpec& side) { side.descriptor.resize(22); });
        }},
-      {"class-flag head cut short", [](Scene& s, WPlaneSpec& p) {
+      {"class-flag head cut short",
+       [](Scene& s, WPlaneSpec& p) {
          s.flags.classFlags.clear();
          p.side = sideWith(s, [](SideBlockSpec& side) { side.descriptor.pop_back(); });
        }},
@@ -529,7 +541,8 @@ TEST(OlderPlane, MalformedPlanesFail) {
   OlderPlane o;
   {
     const Bytes b = writeWPlane(p);
-    ASSERT_TRUE(openOlderPlane(b.data(), b.size(), kOlder24, OlderDescriptorForm::kStandard, 0, &o));
+    ASSERT_TRUE(
+        openOlderPlane(b.data(), b.size(), kOlder24, OlderDescriptorForm::kStandard, 0, &o));
   }
   const std::vector<std::pair<const char*, std::function<void(WPlaneSpec&)>>> edits = {
       {"tables offset below entropy offset", [](WPlaneSpec& q) { q.tablesOffset = 3; }},
@@ -541,7 +554,8 @@ TEST(OlderPlane, MalformedPlanesFail) {
     WPlaneSpec q = p;
     edit(q);
     const Bytes b = writeWPlane(q);
-    EXPECT_FALSE(openOlderPlane(b.data(), b.size(), kOlder24, OlderDescriptorForm::kStandard, 0, &o));
+    EXPECT_FALSE(
+        openOlderPlane(b.data(), b.size(), kOlder24, OlderDescriptorForm::kStandard, 0, &o));
   }
   // A motion table that does not fit.
   const Bytes b = writeWPlane(p);
@@ -551,7 +565,8 @@ TEST(OlderPlane, MalformedPlanesFail) {
   WPlaneSpec q = p;
   q.quantOffset = 100000;
   const Bytes bq = writeWPlane(q);
-  ASSERT_TRUE(openOlderPlane(bq.data(), bq.size(), kOlder24, OlderDescriptorForm::kStandard, 0, &o));
+  ASSERT_TRUE(
+      openOlderPlane(bq.data(), bq.size(), kOlder24, OlderDescriptorForm::kStandard, 0, &o));
   BitReader quant;
   EXPECT_FALSE(openQuantStream(o.opened.container, &quant));
 }

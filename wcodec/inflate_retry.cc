@@ -68,14 +68,14 @@ int inflateWithRetry(const uint8_t* src, uint32_t length, const InflateRule& rul
     if (rc == Z_NEED_DICT) return fail(rule, Z_DATA_ERROR);
     if (rc != Z_OK && rc != Z_BUF_ERROR) return fail(rule, rc);
     if (zs.avail_out != 0) {
-      if (rc == Z_OK) continue;               // input used up; the next call tells
-      return fail(rule, Z_DATA_ERROR);        // stream cut short, room to spare
+      if (rc == Z_OK) continue;         // input used up; the next call tells
+      return fail(rule, Z_DATA_ERROR);  // stream cut short, room to spare
     }
     // Out of room: the rule would try a larger size, up to `last`.
     if (room >= last) return fail(rule, Z_BUF_ERROR);
     const uint64_t grown = std::min(last, std::max(room * 2, room + kInflateStep));
-    auto* bigger = static_cast<uint8_t*>(
-        DravoKelvo_ReAlloc(buffer.get(), static_cast<uint32_t>(grown)));
+    auto* bigger =
+        static_cast<uint8_t*>(DravoKelvo_ReAlloc(buffer.get(), static_cast<uint32_t>(grown)));
     if (!bigger) return fail(rule, Z_MEM_ERROR);
     buffer.release();
     buffer.reset(bigger);

@@ -40,9 +40,7 @@ struct PlaneContainer {
   // E + L1 + L2 + Z + 12, the result of several older decoders.
   uint32_t planeLength() const { return static_cast<uint32_t>(end); }
   // S + E + L1 + L2 + Z + 6, the result of PVcodecDecoder_1channel_16bits_NEW.
-  uint32_t sectionSum() const {
-    return static_cast<uint32_t>(sectionOffset + end - 6);
-  }
+  uint32_t sectionSum() const { return static_cast<uint32_t>(sectionOffset + end - 6); }
 };
 
 // Reads the header, section table and entropy block of the plane of `size`

@@ -20,7 +20,8 @@ uint32_t entrySize(EntryForm form) {
 
 void convertLocalTable(const uint8_t* src, uint32_t count, EntryForm form, uint32_t* dst) {
   const uint32_t step = entrySize(form);
-  for (uint32_t i = 0; i < count; ++i) dst[i] = loadEntry(form, src + static_cast<size_t>(i) * step);
+  for (uint32_t i = 0; i < count; ++i)
+    dst[i] = loadEntry(form, src + static_cast<size_t>(i) * step);
 }
 
 void convertLocalTable(const uint8_t* src, uint32_t count, EntryForm form, uint16_t* dst) {
@@ -37,7 +38,8 @@ bool layoutSideBlock(uint32_t size, uint32_t tableCount, EntryForm form, uint32_
   if (!fitsIn(0, table, n)) return false;
   if (!fitsIn(table, escapeBytes, n)) return false;
   const int64_t motion = table + escapeBytes;
-  if (motionBytes > static_cast<uint64_t>(n) || !fitsIn(motion, static_cast<int64_t>(motionBytes), n))
+  if (motionBytes > static_cast<uint64_t>(n) ||
+      !fitsIn(motion, static_cast<int64_t>(motionBytes), n))
     return false;
   out->tableBytes = static_cast<uint32_t>(table);
   out->escapeOffset = static_cast<uint32_t>(table);

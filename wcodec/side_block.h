@@ -43,10 +43,10 @@ void convertLocalTable(const uint8_t* src, uint32_t count, EntryForm form, uint1
 
 // Where the parts of a side block start.
 struct SideBlockLayout {
-  uint32_t tableBytes = 0;        // tableCount * entry size, from offset 0
-  uint32_t escapeOffset = 0;      // the escape-literal cursor starts here
+  uint32_t tableBytes = 0;    // tableCount * entry size, from offset 0
+  uint32_t escapeOffset = 0;  // the escape-literal cursor starts here
   uint32_t escapeBytes = 0;
-  uint32_t motionOffset = 0;      // inter-frame decoders only
+  uint32_t motionOffset = 0;  // inter-frame decoders only
   uint32_t motionBytes = 0;
   uint32_t descriptorOffset = 0;
 };
@@ -78,13 +78,13 @@ bool readFlagSections(const uint8_t* side, uint32_t size, uint64_t offset, FlagS
 
 // Current-generation descriptor block.
 struct CurrentDescriptor {
-  bool quantised = false;        // quality other than 11
-  uint8_t selector = 0;          // class selector m (quantised planes)
-  uint32_t classTreeCount = 1;   // 8 when quantised and m is 1
+  bool quantised = false;       // quality other than 11
+  uint8_t selector = 0;         // class selector m (quantised planes)
+  uint32_t classTreeCount = 1;  // 8 when quantised and m is 1
   uint32_t classTreeOffset[8] = {};
   uint32_t modeTreeOffset = 0;
-  uint32_t quantOffset = 0;      // first quant-level nibble byte
-  uint32_t quantBytes = 0;       // Lq
+  uint32_t quantOffset = 0;  // first quant-level nibble byte
+  uint32_t quantBytes = 0;   // Lq
   FlagSections flags;
 };
 

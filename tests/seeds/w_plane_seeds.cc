@@ -68,8 +68,8 @@ std::vector<Bytes> wPlaneSeeds() {
     p.classStream = {0x6C, 0x00};
     p.modeStream = {0x2A};
     p.side = writeSideBlock(side);
-    out.push_back(withSelector(static_cast<uint8_t>(0x80 | 0x20 | (inter ? 0x40 : 0) | (4 << 2) | 1),
-                               writeWPlane(p)));
+    out.push_back(withSelector(
+        static_cast<uint8_t>(0x80 | 0x20 | (inter ? 0x40 : 0) | (4 << 2) | 1), writeWPlane(p)));
   }
   return out;
 }

@@ -85,16 +85,19 @@ Bytes writeCurrentDescriptor(const CurrentDescriptorSpec& d) {
 Bytes writeOlderDescriptor(const OlderDescriptorSpec& d) {
   Bytes b(d.classCodes.begin(), d.classCodes.end());
   for (int i = 0; i < 4; ++i)
-    b.push_back(static_cast<uint8_t>((d.classLengths[2 * i] << 4) | (d.classLengths[2 * i + 1] & 15)));
+    b.push_back(
+        static_cast<uint8_t>((d.classLengths[2 * i] << 4) | (d.classLengths[2 * i + 1] & 15)));
   b.push_back(d.classLengths[8]);
   if (d.interFrame) {
     for (int s = 0; s < 8; ++s) b.push_back(static_cast<uint8_t>(d.modeCodes[s]));
     for (int i = 0; i < 4; ++i)
-      b.push_back(static_cast<uint8_t>((d.modeLengths[2 * i] << 4) | (d.modeLengths[2 * i + 1] & 15)));
+      b.push_back(
+          static_cast<uint8_t>((d.modeLengths[2 * i] << 4) | (d.modeLengths[2 * i + 1] & 15)));
   } else {
     for (int s = 0; s < 16; ++s) appendLE16(b, d.modeCodes[s]);
     for (int i = 0; i < 8; ++i)
-      b.push_back(static_cast<uint8_t>((d.modeLengths[2 * i] << 4) | (d.modeLengths[2 * i + 1] & 15)));
+      b.push_back(
+          static_cast<uint8_t>((d.modeLengths[2 * i] << 4) | (d.modeLengths[2 * i + 1] & 15)));
   }
   append(b, writeFlagSections(d.flags));
   return b;

@@ -26,13 +26,13 @@ Bytes writeLocalTable(const std::vector<uint32_t>& entries, TableEntry form);
 struct FlagSpec {
   bool mode = false;
   uint8_t defaultMode = 0;
-  Bytes modeFlags;                      // the n flag bytes
+  Bytes modeFlags;                            // the n flag bytes
   std::optional<uint32_t> modeCountOverride;  // n as written, when not modeFlags.size()
   bool classes = false;
   uint8_t defaultClass = 0;
   std::array<uint8_t, 4> unread = {0xDE, 0xAD, 0xBE, 0xEF};
-  Bytes classFlags;                     // runs to the end of the side block
-  uint8_t otherBits = 0;                // bits 2-7 of the flags byte
+  Bytes classFlags;       // runs to the end of the side block
+  uint8_t otherBits = 0;  // bits 2-7 of the flags byte
 };
 Bytes writeFlagSections(const FlagSpec& f);
 
@@ -45,7 +45,7 @@ struct CurrentDescriptorSpec {
   uint8_t selector = 0;  // 1: eight class trees
   std::vector<Lengths16> classTrees = {Lengths16{}};
   Lengths16 modeTree = {};
-  Bytes quantLevels;                       // the Lq bytes of nibbles
+  Bytes quantLevels;  // the Lq bytes of nibbles
   std::optional<uint32_t> quantLengthOverride;
   FlagSpec flags;
 };
@@ -53,7 +53,7 @@ Bytes writeCurrentDescriptor(const CurrentDescriptorSpec& d);
 
 // Older-generation descriptor block with explicit codes.
 struct OlderDescriptorSpec {
-  bool interFrame = false;                  // 8-symbol mode tree, flags at 26
+  bool interFrame = false;  // 8-symbol mode tree, flags at 26
   std::array<uint8_t, 9> classCodes = {};
   std::array<uint8_t, 9> classLengths = {};  // symbols 0-7 as nibbles, symbol 8 a byte
   std::array<uint16_t, 16> modeCodes = {};   // one byte each in the inter-frame form
@@ -63,7 +63,7 @@ struct OlderDescriptorSpec {
 Bytes writeOlderDescriptor(const OlderDescriptorSpec& d);
 
 struct SideBlockSpec {
-  Bytes table;       // writeLocalTable
+  Bytes table;  // writeLocalTable
   Bytes escapes;
   Bytes motion;
   Bytes descriptor;  // writeCurrentDescriptor / writeOlderDescriptor
@@ -85,7 +85,7 @@ struct WPlaneSpec {
   Bytes indexStream;
   Bytes classStream;
   Bytes modeStream;
-  Bytes side;                    // compressed with zlibLevel
+  Bytes side;  // compressed with zlibLevel
   int zlibLevel = 6;
   std::optional<Bytes> zlibRaw;  // used as the zlib stream instead
   Bytes trailer;                 // bytes after the plane

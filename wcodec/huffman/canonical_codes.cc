@@ -56,8 +56,6 @@ extern "C" void getCodeFromUsedBits(const int* lengths, int* codes, int n) {
     }
     const uint64_t k = taken[L]++;
     const uint64_t room = uint64_t{1} << L;
-    codes[i] = (k < count[L] && k < room)
-                   ? static_cast<int>(kelvo::childCode(count, L, k))
-                   : -1;
+    codes[i] = (k < count[L] && k < room) ? static_cast<int>(kelvo::childCode(count, L, k)) : -1;
   }
 }

@@ -24,7 +24,8 @@ void clearLookup(HuffmanTree* tree) {
 void fillLookup(HuffmanTree* tree) {
   if (!tree->lookupNode)
     tree->lookupNode = static_cast<HuffmanNode*>(std::calloc(256, sizeof(HuffmanNode)));
-  if (!tree->lookupBits) tree->lookupBits = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
+  if (!tree->lookupBits)
+    tree->lookupBits = static_cast<uint32_t*>(std::calloc(256, sizeof(uint32_t)));
   if (!tree->lookupNode || !tree->lookupBits) return;
   for (uint32_t v = 0; v < 256; ++v) {
     const HuffmanNode* node = tree->root;
