@@ -25,7 +25,7 @@ void readSome(kelvo::PlaneReaders& r, const kelvo::PlaneTrees& trees,
     grid.readBand(r.modeFlags, r.modes, *trees.mode);
     if (quantised) levels.readStripe(r.quant);
     for (uint32_t x = 0; x < 37; x += 4) {
-      const kelvo::HuffmanTree* tree = trees.classTree(quantised ? levels.levelAt(x) : 0);
+      const HuffmanTree* tree = trees.classTree(quantised ? levels.levelAt(x) : 0);
       if (!tree) return;  // a level with no context tree fails the plane
       const uint32_t k = kelvo::decide(r.classFlags, r.classes, *tree);
       uint32_t index = 0;
