@@ -31,7 +31,7 @@ const Lengths16 kClassLengths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 
 std::vector<int> toVector(const Lengths16& l) { return std::vector<int>(l.begin(), l.end()); }
 
 TEST(PlaneContainer, CurrentFormOffsets) {
-  WPlaneSpec p;
+  WPlaneFields p;
   p.classParam = 0x21;
   p.tableCount = 300;
   p.gap = {9, 9, 9};
@@ -65,7 +65,7 @@ TEST(PlaneContainer, CurrentFormOffsets) {
 }
 
 TEST(PlaneContainer, OlderFormOffsets) {
-  WPlaneSpec p;
+  WPlaneFields p;
   p.older = true;
   p.classParam = 2;
   p.tableCount = 4;
@@ -117,14 +117,14 @@ struct Scene {
   uint8_t selector = 0;
   uint8_t classParam = 0x21;  // nOne 2, startBits 1
   std::vector<uint32_t> table = {10, 11, 12, 13, 14, 15};
-  FlagSpec flags;
+  FlagFields flags;
   Bytes quantLevels;
   Bytes classStream, modeStream, indexStream;
   Bytes escapes = {0xE0, 0xE1, 0xE2, 0xE3};
 };
 
-CurrentDescriptorSpec descriptorOf(const Scene& s) {
-  CurrentDescriptorSpec d;
+CurrentDescriptorFields descriptorOf(const Scene& s) {
+  CurrentDescriptorFields d;
   d.lossless = s.quality == 11;
   d.selector = s.selector;
   const int trees = (!d.lossless && s.selector == 1) ? 8 : 1;
@@ -137,20 +137,20 @@ CurrentDescriptorSpec descriptorOf(const Scene& s) {
   return d;
 }
 
-Bytes planeOf(const Scene& s, WPlaneSpec* spec = nullptr) {
-  WPlaneSpec p;
+Bytes planeOf(const Scene& s, WPlaneFields* fields = nullptr) {
+  WPlaneFields p;
   p.classParam = s.classParam;
   p.tableCount = static_cast<uint16_t>(s.table.size());
   p.escapeBytes = static_cast<uint32_t>(s.escapes.size());
   p.indexStream = s.indexStream;
   p.classStream = s.classStream;
   p.modeStream = s.modeStream;
-  SideBlockSpec side;
+  SideBlockFields side;
   side.table = writeLocalTable(s.table, TableEntry::kU32LE);
   side.escapes = s.escapes;
   side.descriptor = writeCurrentDescriptor(descriptorOf(s));
   p.side = writeSideBlock(side);
-  if (spec) *spec = p;
+  if (fields) *fields = p;
   return writeWPlane(p);
 }
 
@@ -346,8 +346,8 @@ TEST(CurrentPlane, ReadersPastThePlaneEndAreSeen) {
 }
 
 // Older generation: explicit codes, standard and inter-frame descriptors.
-OlderDescriptorSpec olderDescriptor(bool interFrame) {
-  OlderDescriptorSpec d;
+OlderDescriptorFields olderDescriptor(bool interFrame) {
+  OlderDescriptorFields d;
   d.interFrame = interFrame;
   // Class codes: 0 -> "0", 1 -> "10", 2 -> "110", 8 -> "111".
   d.classCodes = {0, 2, 6, 0, 0, 0, 0, 0, 7};
@@ -368,12 +368,12 @@ TEST(OlderPlane, StandardAndInterFrameDescriptors) {
   for (bool interFrame : {false, true}) {
     SCOPED_TRACE(interFrame ? "inter-frame" : "standard");
     const int w = 17, h = 9;  // motion table of 3 x 2 pairs
-    WPlaneSpec p;
+    WPlaneFields p;
     p.older = true;
     p.classParam = 1;
     p.tableCount = 3;
     p.escapeBytes = 6;
-    SideBlockSpec side;
+    SideBlockFields side;
     side.table = writeLocalTable({0x010203, 0x040506, 0x070809}, TableEntry::kRGB);
     side.escapes = Bytes(6, 0xE5);
     if (interFrame) side.motion = Bytes(12, 0x44);
@@ -414,12 +414,12 @@ TEST(OlderPlane, StandardAndInterFrameDescriptors) {
 
 TEST(OlderPlane, FixedTableBound) {
   for (uint32_t count : {4066u, 4067u}) {
-    WPlaneSpec p;
+    WPlaneFields p;
     p.older = true;
     p.tableCount = static_cast<uint16_t>(count);
-    SideBlockSpec side;
+    SideBlockFields side;
     side.table = Bytes(3 * count, 1);
-    side.descriptor = writeOlderDescriptor(OlderDescriptorSpec());
+    side.descriptor = writeOlderDescriptor(OlderDescriptorFields());
     p.side = writeSideBlock(side);
     const Bytes b = writeWPlane(p);
     OlderPlane o;
@@ -433,7 +433,7 @@ TEST(OlderPlane, FixedTableBound) {
 // without a read outside the plane or the side block).
 struct Malformed {
   const char* name;
-  std::function<void(Scene&, WPlaneSpec&)> edit;
+  std::function<void(Scene&, WPlaneFields&)> edit;
   const PlaneFormat* format = &kCurrent32;
 };
 
@@ -447,14 +447,14 @@ Bytes planeAfter(const Malformed& m) {
   s.classStream = {1, 2, 3};
   s.modeStream = {4, 5};
   s.indexStream = {6};
-  WPlaneSpec p;
+  WPlaneFields p;
   planeOf(s, &p);  // the fields the edits start from
   m.edit(s, p);
   return writeWPlane(p);
 }
 
-Bytes sideWith(const Scene& s, const std::function<void(SideBlockSpec&)>& edit) {
-  SideBlockSpec side;
+Bytes sideWith(const Scene& s, const std::function<void(SideBlockFields&)>& edit) {
+  SideBlockFields side;
   side.table = writeLocalTable(s.table, TableEntry::kU32LE);
   side.escapes = s.escapes;
   side.descriptor = writeCurrentDescriptor(descriptorOf(s));
@@ -464,58 +464,59 @@ Bytes sideWith(const Scene& s, const std::function<void(SideBlockSpec&)>& edit) 
 
 TEST(CurrentPlane, MalformedPlanesFail) {
   const Malformed cases[] = {
-      {"control", [](Scene&, WPlaneSpec&) {}},
-      {"section offset past the end", [](Scene&, WPlaneSpec& p) { p.sectionOffset = 60000; }},
+      {"control", [](Scene&, WPlaneFields&) {}},
+      {"section offset past the end", [](Scene&, WPlaneFields& p) { p.sectionOffset = 60000; }},
       {"section table across the end",
-       [](Scene&, WPlaneSpec& p) {
+       [](Scene&, WPlaneFields& p) {
          p.sectionOffset = static_cast<uint16_t>(writeWPlane(p).size() - 5);
        }},
-      {"entropy offset past the end", [](Scene&, WPlaneSpec& p) { p.entropyOffset = 0xFFFFFFF0u; }},
-      {"class length past the end", [](Scene&, WPlaneSpec& p) { p.classBytes = 0xFFFFFFFFu; }},
-      {"mode length past the end", [](Scene&, WPlaneSpec& p) { p.modeBytes = 1000; }},
-      {"zlib length past the end", [](Scene&, WPlaneSpec& p) { p.zlibBytes = 0x80000000u; }},
+      {"entropy offset past the end",
+       [](Scene&, WPlaneFields& p) { p.entropyOffset = 0xFFFFFFF0u; }},
+      {"class length past the end", [](Scene&, WPlaneFields& p) { p.classBytes = 0xFFFFFFFFu; }},
+      {"mode length past the end", [](Scene&, WPlaneFields& p) { p.modeBytes = 1000; }},
+      {"zlib length past the end", [](Scene&, WPlaneFields& p) { p.zlibBytes = 0x80000000u; }},
       {"zlib length one too long",
-       [](Scene&, WPlaneSpec& p) {
+       [](Scene&, WPlaneFields& p) {
          p.zlibBytes = static_cast<uint32_t>(zlibCompress(p.side).size() + 1);
        }},
       {"corrupt zlib",
-       [](Scene&, WPlaneSpec& p) {
+       [](Scene&, WPlaneFields& p) {
          Bytes z = zlibCompress(p.side);
          z[z.size() / 2] ^= 0x55;
          z.back() ^= 1;
          p.zlibRaw = z;
        }},
-      {"zlib bomb over the cap", [](Scene&, WPlaneSpec& p) { p.side = Bytes(kCap10MiB + 100, 0); },
-       &kGray16},
-      {"table past the side block", [](Scene&, WPlaneSpec& p) { p.tableCount = 2000; }},
-      {"escape area past the side block", [](Scene&, WPlaneSpec& p) { p.escapeField = 5000; }},
+      {"zlib bomb over the cap",
+       [](Scene&, WPlaneFields& p) { p.side = Bytes(kCap10MiB + 100, 0); }, &kGray16},
+      {"table past the side block", [](Scene&, WPlaneFields& p) { p.tableCount = 2000; }},
+      {"escape area past the side block", [](Scene&, WPlaneFields& p) { p.escapeField = 5000; }},
       {"descriptor cut short",
-       [](Scene& s, WPlaneSpec& p) {
-         p.side = sideWith(s, [](SideBlockSpec& side) { side.descriptor.resize(15); });
+       [](Scene& s, WPlaneFields& p) {
+         p.side = sideWith(s, [](SideBlockFields& side) { side.descriptor.resize(15); });
        }},
       {"quant length past the side block",
-       [](Scene& s, WPlaneSpec& p) {
-         CurrentDescriptorSpec d = descriptorOf(s);
+       [](Scene& s, WPlaneFields& p) {
+         CurrentDescriptorFields d = descriptorOf(s);
          d.quantLengthOverride = 200;
-         p.side =
-             sideWith(s, [&](SideBlockSpec& side) { side.descriptor = writeCurrentDescriptor(d); });
+         p.side = sideWith(
+             s, [&](SideBlockFields& side) { side.descriptor = writeCurrentDescriptor(d); });
        }},
       {"mode-flag count past the side block",
-       [](Scene& s, WPlaneSpec& p) {
+       [](Scene& s, WPlaneFields& p) {
          s.flags.modeCountOverride = 0xFFFFFFFFu;
-         p.side = sideWith(s, [](SideBlockSpec&) {});
+         p.side = sideWith(s, [](SideBlockFields&) {});
        }},
       {"flags byte missing",
-       [](Scene& s, WPlaneSpec& p) {
-         p.side = sideWith(s, [](SideBlockSpec& side) { side.descriptor.resize(22); });
+       [](Scene& s, WPlaneFields& p) {
+         p.side = sideWith(s, [](SideBlockFields& side) { side.descriptor.resize(22); });
        }},
       {"class-flag head cut short",
-       [](Scene& s, WPlaneSpec& p) {
+       [](Scene& s, WPlaneFields& p) {
          s.flags.classFlags.clear();
-         p.side = sideWith(s, [](SideBlockSpec& side) { side.descriptor.pop_back(); });
+         p.side = sideWith(s, [](SideBlockFields& side) { side.descriptor.pop_back(); });
        }},
-      {"table count 0", [](Scene&, WPlaneSpec& p) { p.tableCount = 0; }},
-      {"nOne 15", [](Scene&, WPlaneSpec& p) { p.classParam = 0xF1; }},
+      {"table count 0", [](Scene&, WPlaneFields& p) { p.tableCount = 0; }},
+      {"nOne 15", [](Scene&, WPlaneFields& p) { p.classParam = 0xF1; }},
   };
   for (const Malformed& m : cases) {
     SCOPED_TRACE(m.name);
@@ -529,14 +530,14 @@ TEST(CurrentPlane, MalformedPlanesFail) {
 }
 
 TEST(OlderPlane, MalformedPlanesFail) {
-  WPlaneSpec p;
+  WPlaneFields p;
   p.older = true;
   p.tableCount = 2;
   p.escapeBytes = 3;
-  SideBlockSpec side;
+  SideBlockFields side;
   side.table = Bytes(6, 1);
   side.escapes = Bytes(3, 2);
-  side.descriptor = writeOlderDescriptor(OlderDescriptorSpec());
+  side.descriptor = writeOlderDescriptor(OlderDescriptorFields());
   p.side = writeSideBlock(side);
   OlderPlane o;
   {
@@ -544,14 +545,14 @@ TEST(OlderPlane, MalformedPlanesFail) {
     ASSERT_TRUE(
         openOlderPlane(b.data(), b.size(), kOlder24, OlderDescriptorForm::kStandard, 0, &o));
   }
-  const std::vector<std::pair<const char*, std::function<void(WPlaneSpec&)>>> edits = {
-      {"tables offset below entropy offset", [](WPlaneSpec& q) { q.tablesOffset = 3; }},
-      {"escape area past the side block", [](WPlaneSpec& q) { q.escapeBytes = 100; }},
-      {"descriptor cut short", [](WPlaneSpec& q) { q.side.resize(q.side.size() - 2); }},
+  const std::vector<std::pair<const char*, std::function<void(WPlaneFields&)>>> edits = {
+      {"tables offset below entropy offset", [](WPlaneFields& q) { q.tablesOffset = 3; }},
+      {"escape area past the side block", [](WPlaneFields& q) { q.escapeBytes = 100; }},
+      {"descriptor cut short", [](WPlaneFields& q) { q.side.resize(q.side.size() - 2); }},
   };
   for (const auto& [name, edit] : edits) {
     SCOPED_TRACE(name);
-    WPlaneSpec q = p;
+    WPlaneFields q = p;
     edit(q);
     const Bytes b = writeWPlane(q);
     EXPECT_FALSE(
@@ -562,7 +563,7 @@ TEST(OlderPlane, MalformedPlanesFail) {
   EXPECT_FALSE(openOlderPlane(b.data(), b.size(), kOlder24, OlderDescriptorForm::kInterFrame,
                               motionTableBytes(1000, 1000), &o));
   // A quant-level stream offset past the plane.
-  WPlaneSpec q = p;
+  WPlaneFields q = p;
   q.quantOffset = 100000;
   const Bytes bq = writeWPlane(q);
   ASSERT_TRUE(
@@ -593,7 +594,7 @@ TEST(CurrentPlane, EveryTruncationFails) {
 
 TEST(CurrentPlane, InflateFailureIsLoggedWithTheDecoderName) {
   Scene s;
-  WPlaneSpec p;
+  WPlaneFields p;
   planeOf(s, &p);
   Bytes z = zlibCompress(p.side);
   z[0] = 0x00;  // not a zlib header

@@ -18,7 +18,7 @@ std::vector<Bytes> wPlaneSeeds() {
   std::vector<Bytes> out;
   const Lengths16 lengths = {2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 6, 6, 6};
   for (int variant = 0; variant < 4; ++variant) {
-    CurrentDescriptorSpec d;
+    CurrentDescriptorFields d;
     d.lossless = variant == 0;
     d.selector = variant == 2 ? 1 : 0;
     d.classTrees.assign(d.selector == 1 ? 8 : 1, lengths);
@@ -28,11 +28,11 @@ std::vector<Bytes> wPlaneSeeds() {
     d.flags.modeFlags = {0xA5, 0x5A};
     d.flags.classes = variant >= 2;
     d.flags.classFlags = {0x0F, 0xF0};
-    SideBlockSpec side;
+    SideBlockFields side;
     side.table = writeLocalTable({1, 2, 3, 4, 5, 6, 7, 8}, TableEntry::kU32LE);
     side.escapes = {9, 9, 9, 9};
     side.descriptor = writeCurrentDescriptor(d);
-    WPlaneSpec p;
+    WPlaneFields p;
     p.classParam = 0x21;
     p.tableCount = 8;
     p.escapeBytes = 4;
@@ -44,7 +44,7 @@ std::vector<Bytes> wPlaneSeeds() {
     out.push_back(withSelector(static_cast<uint8_t>(quality | (1 << 2)), writeWPlane(p)));
   }
   for (bool inter : {false, true}) {
-    OlderDescriptorSpec d;
+    OlderDescriptorFields d;
     d.interFrame = inter;
     d.classCodes = {0, 2, 6, 0, 0, 0, 0, 0, 7};
     d.classLengths = {1, 2, 3, 0, 0, 0, 0, 0, 3};
@@ -54,12 +54,12 @@ std::vector<Bytes> wPlaneSeeds() {
     d.flags.mode = true;
     d.flags.modeFlags = {0x33};
     d.flags.classes = true;
-    SideBlockSpec side;
+    SideBlockFields side;
     side.table = writeLocalTable({0x010203, 0x040506}, TableEntry::kRGB);
     side.escapes = {1, 2, 3};
     if (inter) side.motion = Bytes(12, 0);
     side.descriptor = writeOlderDescriptor(d);
-    WPlaneSpec p;
+    WPlaneFields p;
     p.older = true;
     p.classParam = 1;
     p.tableCount = 2;

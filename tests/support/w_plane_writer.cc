@@ -46,7 +46,7 @@ Bytes writeLocalTable(const std::vector<uint32_t>& entries, TableEntry form) {
   return b;
 }
 
-Bytes writeFlagSections(const FlagSpec& f) {
+Bytes writeFlagSections(const FlagFields& f) {
   Bytes b;
   b.push_back(static_cast<uint8_t>((f.mode ? 1 : 0) | (f.classes ? 2 : 0) | (f.otherBits << 2)));
   if (f.mode) {
@@ -69,7 +69,7 @@ Bytes writeTreeDescription(const Lengths16& lengths) {
   return b;
 }
 
-Bytes writeCurrentDescriptor(const CurrentDescriptorSpec& d) {
+Bytes writeCurrentDescriptor(const CurrentDescriptorFields& d) {
   Bytes b;
   if (!d.lossless) b.push_back(d.selector);
   for (const Lengths16& t : d.classTrees) append(b, writeTreeDescription(t));
@@ -82,7 +82,7 @@ Bytes writeCurrentDescriptor(const CurrentDescriptorSpec& d) {
   return b;
 }
 
-Bytes writeOlderDescriptor(const OlderDescriptorSpec& d) {
+Bytes writeOlderDescriptor(const OlderDescriptorFields& d) {
   Bytes b(d.classCodes.begin(), d.classCodes.end());
   for (int i = 0; i < 4; ++i)
     b.push_back(
@@ -103,7 +103,7 @@ Bytes writeOlderDescriptor(const OlderDescriptorSpec& d) {
   return b;
 }
 
-Bytes writeSideBlock(const SideBlockSpec& s) {
+Bytes writeSideBlock(const SideBlockFields& s) {
   Bytes b = s.table;
   append(b, s.escapes);
   append(b, s.motion);
@@ -121,7 +121,7 @@ Bytes zlibCompress(const Bytes& raw, int level) {
   return out;
 }
 
-Bytes writeWPlane(const WPlaneSpec& p, WPlaneLayout* layout) {
+Bytes writeWPlane(const WPlaneFields& p, WPlaneLayout* layout) {
   Bytes zlib = p.zlibRaw ? *p.zlibRaw : zlibCompress(p.side, p.zlibLevel);
   Bytes b;
   b.push_back(p.reserved);

@@ -23,7 +23,7 @@ enum class TableEntry { kU32LE, kRGB, kU16LE, kU16BE };
 Bytes writeLocalTable(const std::vector<uint32_t>& entries, TableEntry form);
 
 // The flags byte and the flag sections.
-struct FlagSpec {
+struct FlagFields {
   bool mode = false;
   uint8_t defaultMode = 0;
   Bytes modeFlags;                            // the n flag bytes
@@ -34,47 +34,47 @@ struct FlagSpec {
   Bytes classFlags;       // runs to the end of the side block
   uint8_t otherBits = 0;  // bits 2-7 of the flags byte
 };
-Bytes writeFlagSections(const FlagSpec& f);
+Bytes writeFlagSections(const FlagFields& f);
 
 // An 8-byte tree description: 16 lengths, two per byte, high nibble first.
 Bytes writeTreeDescription(const Lengths16& lengths);
 
 // Current-generation descriptor block.
-struct CurrentDescriptorSpec {
+struct CurrentDescriptorFields {
   bool lossless = true;  // quality 11: no selector, no quant levels
   uint8_t selector = 0;  // 1: eight class trees
   std::vector<Lengths16> classTrees = {Lengths16{}};
   Lengths16 modeTree = {};
   Bytes quantLevels;  // the Lq bytes of nibbles
   std::optional<uint32_t> quantLengthOverride;
-  FlagSpec flags;
+  FlagFields flags;
 };
-Bytes writeCurrentDescriptor(const CurrentDescriptorSpec& d);
+Bytes writeCurrentDescriptor(const CurrentDescriptorFields& d);
 
 // Older-generation descriptor block with explicit codes.
-struct OlderDescriptorSpec {
+struct OlderDescriptorFields {
   bool interFrame = false;  // 8-symbol mode tree, flags at 26
   std::array<uint8_t, 9> classCodes = {};
   std::array<uint8_t, 9> classLengths = {};  // symbols 0-7 as nibbles, symbol 8 a byte
   std::array<uint16_t, 16> modeCodes = {};   // one byte each in the inter-frame form
   std::array<uint8_t, 16> modeLengths = {};
-  FlagSpec flags;
+  FlagFields flags;
 };
-Bytes writeOlderDescriptor(const OlderDescriptorSpec& d);
+Bytes writeOlderDescriptor(const OlderDescriptorFields& d);
 
-struct SideBlockSpec {
+struct SideBlockFields {
   Bytes table;  // writeLocalTable
   Bytes escapes;
   Bytes motion;
   Bytes descriptor;  // writeCurrentDescriptor / writeOlderDescriptor
   Bytes tail;        // anything after the descriptor block
 };
-Bytes writeSideBlock(const SideBlockSpec& s);
+Bytes writeSideBlock(const SideBlockFields& s);
 
 // The zlib stream of some bytes (compress2).
 Bytes zlibCompress(const Bytes& raw, int level = 6);
 
-struct WPlaneSpec {
+struct WPlaneFields {
   bool older = false;
   uint8_t reserved = 0;
   uint8_t classParam = 0;
@@ -101,7 +101,7 @@ struct WPlaneLayout {
   uint32_t planeLength = 0;  // without the trailer
 };
 
-Bytes writeWPlane(const WPlaneSpec& p, WPlaneLayout* layout = nullptr);
+Bytes writeWPlane(const WPlaneFields& p, WPlaneLayout* layout = nullptr);
 
 }  // namespace kelvo::test
 
