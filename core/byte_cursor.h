@@ -38,6 +38,22 @@ inline bool fitsIn(int64_t offset, int64_t length, int64_t size) {
   return offset >= 0 && length >= 0 && size >= 0 && offset <= size && length <= size - offset;
 }
 
+// Largest buffer the library sizes: the shims and the decode results count
+// bytes in 32 bits, so nothing larger can be allocated, copied or reported.
+constexpr int64_t kMaxBufferBytes = INT32_MAX;
+
+// a * b * c (pixels across, rows, bytes per pixel, say) when every factor is
+// non-negative and the product is at most limit; otherwise -1. No
+// intermediate product can wrap, whatever the factors are.
+inline int64_t checkedProduct(int64_t a, int64_t b, int64_t c, int64_t limit = kMaxBufferBytes) {
+  if (a < 0 || b < 0 || c < 0 || limit < 0) return -1;
+  if (a == 0 || b == 0 || c == 0) return 0;
+  if (a > limit / b) return -1;
+  const int64_t ab = a * b;
+  if (ab > limit / c) return -1;
+  return ab * c;
+}
+
 class ByteCursor {
  public:
   ByteCursor() = default;

@@ -6,7 +6,13 @@
 #include "kelvo_types.h"
 #include "kelvo_records.h"
 #include "kelvo_header.h"
+#include "kelvo_api.h"
 #include "kelvo_shims.h"
 #include "kelvo_vcodec.h"
+#include "kelvo_output.h"
+#include "kelvo_scaler.h"
+#include "kelvo_color_table.h"
+#include "kelvo_index.h"
+#include "kelvo_fcodec.h"
 
 #endif /* KELVO_DECODER_H */

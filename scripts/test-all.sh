@@ -1,24 +1,41 @@
 #!/usr/bin/env bash
 # Builds and runs every check: release tests, ASan+UBSan tests, the 32-bit
 # ARM tests under qemu-user, the benchmarks once, and every fuzz target.
-set -euo pipefail
+set -euo pipefail  # pipefail: a failing ctest fails its tee pipeline
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 status=0
+passed=0
+failed=0
 step() { echo; echo "=== $*"; }
+# Runs ctest for one build and adds its counts to the totals.
+run_ctest() {
+  local dir=$1 log
+  log=$(mktemp)
+  if ! ctest --test-dir "$dir" -j "$jobs" --output-on-failure 2>&1 | tee "$log"; then status=1; fi
+  local line total bad
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [ -z "$line" ]; then status=1; failed=$((failed + 1)); rm -f "$log"; return; fi
+  bad=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/')
+  total=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/')
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  rm -f "$log"
+}
 
 step "release build and tests"
 bash scripts/build.sh release
-ctest --test-dir build/release -j "$jobs" --output-on-failure || status=1
+run_ctest build/release
 
 step "ASan + UBSan build and tests"
 bash scripts/build.sh asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure || status=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+run_ctest build/asan
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 step "32-bit ARM build and tests under qemu-user"
 bash scripts/build.sh armhf
-ctest --test-dir build/armhf -j "$jobs" --output-on-failure || status=1
+run_ctest build/armhf
 
 if [ -d build/release/bench ]; then
   step "benchmarks (once, tiny budget)"
@@ -29,8 +46,9 @@ fi
 
 step "fuzz targets"
 bash scripts/build.sh fuzz
-bash scripts/fuzz-all.sh || status=1
+if bash scripts/fuzz-all.sh; then :; else status=1; failed=$((failed + 1)); fi
 
 echo
 if [ "$status" -eq 0 ]; then echo "all checks passed"; else echo "some checks FAILED"; fi
+echo "tests: $passed passed, $failed failed"
 exit "$status"

@@ -57,6 +57,20 @@ TEST(FitsIn, RejectsWrapAndNegatives) {
   EXPECT_FALSE(fitsIn(5, INT64_MAX, 10));
 }
 
+TEST(CheckedProduct, StopsAtTheLimitWithoutWrapping) {
+  EXPECT_EQ(checkedProduct(3, 5, 4), 60);
+  EXPECT_EQ(checkedProduct(0, INT64_MAX, INT64_MAX), 0);
+  EXPECT_EQ(checkedProduct(10, 10, 1, 100), 100);
+  EXPECT_EQ(checkedProduct(10, 10, 1, 99), -1);
+  EXPECT_EQ(checkedProduct(-1, 2, 2), -1);
+  EXPECT_EQ(checkedProduct(2, 2, -1), -1);
+  // Products that would wrap 64 bits are refused, not truncated.
+  EXPECT_EQ(checkedProduct(INT32_MAX, INT32_MAX, 4, INT64_MAX), -1);
+  EXPECT_EQ(checkedProduct(INT64_MAX, 2, 1, INT64_MAX), -1);
+  EXPECT_EQ(checkedProduct(1 << 16, 1 << 15, 1), -1);  // 2^31 > INT32_MAX
+  EXPECT_EQ(checkedProduct(1 << 16, (1 << 15) - 1, 1), (int64_t{1} << 31) - (1 << 16));
+}
+
 TEST(BitReader, MostSignificantBitFirst) {
   const uint8_t data[] = {0b10110010, 0b01111111, 0x80};
   BitReader r(data, sizeof data);

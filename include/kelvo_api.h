@@ -1,0 +1,41 @@
+/* The public decode interface. */
+#ifndef KELVO_API_H
+#define KELVO_API_H
+
+#include <stdint.h>
+
+#include "kelvo_export.h"
+#include "kelvo_records.h"
+
+KELVO_EXTERN_C_BEGIN
+
+/* Parses the header of a memory buffer or a file into out; 1 or 0. */
+KELVO_API int KelvoDecParseHeader(const void* input, int ioType, int size, KelvoDecoderHeader* out);
+
+/* 1 when the header's magic and version byte are accepted. Reads the first
+ * 12 bytes of header, which must exist. */
+KELVO_API int KelvoDecVersionCheck(const uint8_t* header);
+
+/* 1 when input begins "NK" (the container decoded on worker threads). Reads
+ * the first 2 bytes of input. */
+KELVO_API int KelvoDecOffsetVersionCheck(const uint8_t* input);
+
+/* The opaque flag of a KL or NK header. Reads the first 12 bytes of header,
+ * which must exist. */
+KELVO_API int KelvoDecOrgOpaqueInfo(const uint8_t* header);
+
+/* Stores the library version code 0x01200610 in *version. */
+KELVO_API void KelvoDecGetVersion(uint32_t* version);
+
+/* The code of the last failure (debug_KelvoDecError). */
+KELVO_API int KelvoDecGetLastErr(void);
+
+/* The lowest W quantisation value: 0. */
+KELVO_API int getDecQUANT_MIN(void);
+
+/* The W codec's lossy step limit for a quality: 88 - 8 * quality. */
+KELVO_API int getDecQUANT_MAX(int quality);
+
+KELVO_EXTERN_C_END
+
+#endif /* KELVO_API_H */

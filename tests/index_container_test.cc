@@ -1,0 +1,339 @@
+// The index container: both table forms, lookups by position and by name
+// suffix from the file and from the memory copy, and malformed containers.
+#include "core/index_container.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "kelvo_index.h"
+#include "support/index_writer.h"
+
+namespace kelvo::test {
+namespace {
+
+Bytes entryBytes(size_t n, uint8_t seed) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 3);
+  return b;
+}
+
+// A container written to a temporary file for the duration of a test.
+class ContainerFile {
+ public:
+  explicit ContainerFile(const Bytes& bytes) {
+    static int serial = 0;
+    path_ = testing::TempDir() + "kelvo_index_" + std::to_string(getpid()) + "_" +
+            std::to_string(serial++) + ".kls";
+    FILE* f = std::fopen(path_.c_str(), "wb");
+    if (f) {
+      if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  ~ContainerFile() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+// A parsed container, destroyed at the end of the scope.
+struct Parsed {
+  KelvoIndexHeader* h = nullptr;
+  int size = 0;
+  ~Parsed() { KelvoIndexDecoder_destroyKelvoIndexHeader(&h); }
+};
+
+// Delivers entry index from the file (into a buffer of its size) or from the
+// memory copy.
+Bytes deliver(KelvoIndexHeader* h, int index, int fileSize, bool inMemory, int* result) {
+  const int size = KelvoIndexDecoder_getAniSizeAtIndex(h, index, fileSize);
+  Bytes buf(size > 0 ? size : 0);
+  uint8_t* p = buf.data();
+  *result = KelvoIndexDecoder_getAnimationBuffer(&p, h, index, fileSize, inMemory ? 1 : 0);
+  if (*result < 0) return {};
+  if (inMemory) return Bytes(p, p + *result);
+  return Bytes(buf.begin(), buf.begin() + *result);
+}
+
+TEST(IndexContainer, VersionBytesChooseTheForm) {
+  struct Case {
+    int v1, v2, v3, form;
+  };
+  const Case cases[] = {{0, 1, 0, 0}, {0, 1, 1, 0}, {0, 255, 1, 0}, {0, 1, 2, 1},
+                        {1, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 1, 1},   {7, 0, 9, 1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(KelvoIndex_GetVersionCode(c.v1, c.v2, c.v3), c.form)
+        << c.v1 << "," << c.v2 << "," << c.v3;
+  }
+}
+
+class FixedForm : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 24; ++i) entries.push_back(entryBytes(10 + i, static_cast<uint8_t>(i)));
+    IndexHead head;
+    head.magic = "NKS";
+    head.headerWord = 0xCAFEF00D;
+    bytes = writeFixedIndex(head, entries);
+  }
+  std::vector<Bytes> entries;
+  Bytes bytes;
+};
+
+TEST_F(FixedForm, LookupsFromFileAndMemory) {
+  ContainerFile file(bytes);
+  for (int loadAll : {0, 1}) {
+    SCOPED_TRACE(loadAll);
+    Parsed c;
+    c.size = KelvoIndexDecoder_parseHeader(&c.h, file.path(), loadAll);
+    ASSERT_EQ(c.size, static_cast<int>(bytes.size()));
+    ASSERT_NE(c.h, nullptr);
+    EXPECT_EQ(nVersionCode, 0);
+    EXPECT_EQ(std::string(c.h->magic, c.h->magic + 3), "NKS");
+    EXPECT_EQ(c.h->headerWord, 0xCAFEF00Du);
+    EXPECT_EQ(c.h->count, 0);
+    EXPECT_EQ(c.h->file == nullptr, loadAll == 1);
+    EXPECT_EQ(c.h->fileBuffer != nullptr, loadAll == 1);
+    for (int i : {0, 5, 22, 23}) {  // 23 runs to the end of the file
+      SCOPED_TRACE(i);
+      EXPECT_EQ(KelvoIndexDecoder_getAniSizeAtIndex(c.h, i, c.size), 10 + i);
+      int r = 0;
+      EXPECT_EQ(deliver(c.h, i, c.size, loadAll == 1, &r), entries[i]);
+      EXPECT_EQ(r, 10 + i);
+    }
+    for (int i : {24, -1, 1000}) {
+      EXPECT_EQ(KelvoIndexDecoder_getAniSizeAtIndex(c.h, i, c.size), KELVO_INDEX_NO_ENTRY);
+      uint8_t* p = nullptr;
+      EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, i, c.size, loadAll),
+                KELVO_INDEX_NO_ENTRY);
+    }
+    // The fixed form has no names.
+    int index = -100;
+    EXPECT_EQ(KelvoIndexDecoder_getAniSizeByFileName(c.h, "", &index, c.size), KELVO_INDEX_NO_NAME);
+    EXPECT_EQ(index, -100);
+    // Lookups need the source the record was parsed for.
+    uint8_t* p = nullptr;
+    Bytes buf(64);
+    uint8_t* q = buf.data();
+    EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(loadAll ? &q : &p, c.h, 0, c.size, !loadAll),
+              KELVO_INDEX_BAD_SOURCE);
+  }
+}
+
+class NamedForm : public testing::Test {
+ protected:
+  void SetUp() override {
+    entries = {{"intro/anim_b.ani", entryBytes(33, 1)},
+               {"b.an", entryBytes(7, 50)},
+               {"loop/b.ani", entryBytes(21, 90)}};
+    bytes = writeNamedIndex(IndexHead{}, entries, 5);
+  }
+  std::vector<NamedEntry> entries;
+  Bytes bytes;
+};
+
+TEST_F(NamedForm, LookupsByIndexFromFileAndMemory) {
+  ContainerFile file(bytes);
+  for (int loadAll : {0, 1}) {
+    SCOPED_TRACE(loadAll);
+    Parsed c;
+    c.size = KelvoIndexDecoder_parseHeader(&c.h, file.path(), loadAll);
+    ASSERT_EQ(c.size, static_cast<int>(bytes.size()));
+    EXPECT_EQ(nVersionCode, 1);
+    EXPECT_EQ(c.h->count, 3);
+    EXPECT_EQ(c.h->nameLengths[0], 16u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(c.h->names[2])), "loop/b.ani");
+    for (int i = 0; i < 3; ++i) {  // entry 2 runs to the end of the file
+      SCOPED_TRACE(i);
+      int r = 0;
+      EXPECT_EQ(deliver(c.h, i, c.size, loadAll == 1, &r), entries[i].data);
+      EXPECT_EQ(r, static_cast<int>(entries[i].data.size()));
+    }
+    for (int i : {3, -1}) EXPECT_EQ(KelvoIndexDecoder_getAniSizeAtIndex(c.h, i, c.size), -5);
+  }
+}
+
+TEST_F(NamedForm, LookupsByNameSuffix) {
+  ContainerFile file(bytes);
+  struct Case {
+    const char* query;
+    int index;  // -1: no match
+  };
+  const Case cases[] = {
+      {"b.ani", 0},  // anim_b.ani and b.ani end with it: the lower index wins
+      {"loop/b.ani", 2}, {"/anim_b.ani", 0},
+      {"b.an", 1},       {"", 0},                    // an empty query matches entry 0
+      {"c.ani", -1},     {"xintro/anim_b.ani", -1},  // longer than every name
+  };
+  for (int loadAll : {0, 1}) {
+    Parsed c;
+    c.size = KelvoIndexDecoder_parseHeader(&c.h, file.path(), loadAll);
+    ASSERT_GT(c.size, 0);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.query) + (loadAll ? " memory" : " file"));
+      int index = -100;
+      const int size = KelvoIndexDecoder_getAniSizeByFileName(c.h, k.query, &index, c.size);
+      Bytes buf(64, 0xEE);
+      uint8_t* p = buf.data();
+      const int got =
+          KelvoIndexDecoder_getAnimationBufferByFileName(&p, c.h, k.query, c.size, loadAll);
+      if (k.index < 0) {
+        EXPECT_EQ(size, KELVO_INDEX_NO_NAME);
+        EXPECT_EQ(got, KELVO_INDEX_NO_NAME);
+        EXPECT_EQ(index, -100);
+        continue;
+      }
+      const Bytes& want = entries[k.index].data;
+      EXPECT_EQ(index, k.index);
+      EXPECT_EQ(size, static_cast<int>(want.size()));
+      ASSERT_EQ(got, static_cast<int>(want.size()));
+      EXPECT_EQ(Bytes(p, p + got), want);
+    }
+  }
+}
+
+TEST_F(NamedForm, MemoryParseMatchesTheFile) {
+  Parsed c;
+  c.size = parseIndexMemory(bytes.data(), static_cast<int64_t>(bytes.size()), &c.h);
+  ASSERT_EQ(c.size, static_cast<int>(bytes.size()));
+  EXPECT_EQ(c.h->file, nullptr);
+  int r = 0;
+  EXPECT_EQ(deliver(c.h, 1, c.size, true, &r), entries[1].data);
+}
+
+TEST_F(NamedForm, DecreasingOffsetsGiveANegativeSize) {
+  Bytes b = bytes;
+  // Entry 1 now starts at 40 and entry 2 at 30, ten bytes before it.
+  putU32LE(b, namedOffsetAt(1), 40);
+  putU32LE(b, namedOffsetAt(2), 30);
+  ContainerFile file(b);
+  Parsed c;
+  c.size = KelvoIndexDecoder_parseHeader(&c.h, file.path(), 0);
+  ASSERT_GT(c.size, 0);
+  EXPECT_EQ(KelvoIndexDecoder_getAniSizeAtIndex(c.h, 1, c.size), -10);
+  Bytes buf(4, 0x77);
+  uint8_t* p = buf.data();
+  EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, 1, c.size, 0), -10);
+  EXPECT_EQ(KelvoIndexDecoder_getAnimationBufferByFileName(&p, c.h, "b.an", c.size, 0), -10);
+  EXPECT_EQ(buf, Bytes(4, 0x77));  // nothing read
+}
+
+TEST(IndexContainer, LookupsFollowTheFormParsedLast) {
+  // One container at a time: the process-wide form decides how a record is
+  // read, and a record of the other form must still be read within bounds.
+  std::vector<Bytes> fixedEntries{entryBytes(12, 0), entryBytes(8, 9)};
+  Bytes fixedBytes = writeFixedIndex(IndexHead{}, fixedEntries);
+  Bytes namedBytes = writeNamedIndex(IndexHead{}, {{"a.ani", entryBytes(4, 1)}});
+  Parsed fixed, named;
+  fixed.size =
+      parseIndexMemory(fixedBytes.data(), static_cast<int64_t>(fixedBytes.size()), &fixed.h);
+  named.size =
+      parseIndexMemory(namedBytes.data(), static_cast<int64_t>(namedBytes.size()), &named.h);
+  ASSERT_GT(fixed.size, 0);
+  ASSERT_GT(named.size, 0);
+  EXPECT_EQ(nVersionCode, 1);
+  // The fixed record has no entries in the named form.
+  EXPECT_EQ(KelvoIndexDecoder_getAniSizeAtIndex(fixed.h, 0, fixed.size), KELVO_INDEX_NO_ENTRY);
+  nVersionCode = 0;
+  // The named record's one offset table is read as 24 fixed offsets.
+  for (int i = 0; i < 24; ++i) KelvoIndexDecoder_getAniSizeAtIndex(named.h, i, named.size);
+  int r = 0;
+  deliver(named.h, 23, named.size, true, &r);
+  EXPECT_GE(r, 0);
+  nVersionCode = -1;
+  EXPECT_EQ(KelvoIndexDecoder_getAniSizeAtIndex(fixed.h, 0, fixed.size), 0);
+}
+
+TEST(IndexContainer, ParseRefusals) {
+  KelvoIndexHeader* h = reinterpret_cast<KelvoIndexHeader*>(0x1);  // must stay as it was
+  EXPECT_EQ(KelvoIndexDecoder_parseHeader(&h, nullptr, 0), KELVO_INDEX_NULL_PATH);
+  const std::string missing = testing::TempDir() + "kelvo_no_such_container.kls";
+  EXPECT_EQ(KelvoIndexDecoder_parseHeader(&h, missing.c_str(), 0), KELVO_INDEX_OPEN_FAILED);
+  EXPECT_EQ(h, reinterpret_cast<KelvoIndexHeader*>(0x1));
+}
+
+TEST(IndexContainer, MalformedContainersFailCleanly) {
+  const Bytes fixed = writeFixedIndex(IndexHead{}, {entryBytes(20, 1), entryBytes(5, 2)});
+  const Bytes named =
+      writeNamedIndex(IndexHead{}, {{"a.ani", entryBytes(9, 3)}, {"bb.ani", entryBytes(6, 4)}});
+  auto edit = [](Bytes b, size_t at, uint32_t v) {
+    putU32LE(b, at, v);
+    return b;
+  };
+  auto cut = [](const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + n); };
+  Bytes badMagic = fixed;
+  badMagic[2] = 'X';
+  Bytes klx = fixed;
+  klx[0] = 'N';  // "NLS"
+  const size_t count = 2;
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"empty file", {}},
+      {"header cut", cut(fixed, 9)},
+      {"wrong third magic byte", badMagic},
+      {"mismatched magic pair", klx},
+      {"fixed offsets cut", cut(fixed, 10 + 95)},
+      {"fixed offset past the end", edit(fixed, 10 + 4, static_cast<uint32_t>(fixed.size() + 1))},
+      {"named count cut", cut(named, 17)},
+      {"named count negative", edit(named, kNamedCountAt, 0xFFFFFFFFu)},
+      {"named count beyond the file", edit(named, kNamedCountAt, 0x10000000u)},
+      {"named count just beyond the file",
+       edit(named, kNamedCountAt, static_cast<uint32_t>((named.size() - 18) / 8 + 1))},
+      {"name length 0xFFFFFFFF", edit(named, namedLengthAt(count, 1), 0xFFFFFFFFu)},
+      {"name length past the end", edit(named, namedLengthAt(count, 0), 1000)},
+      {"names cut", cut(named, 18 + 8 * count + 4)},
+      {"named offset past the end", edit(named, namedOffsetAt(1), 0x7FFFFFF0u)},
+      {"base past the end", edit(named, kNamedBaseAt, 0xFFFFFFF0u)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContainerFile file(c.bytes);
+    for (int loadAll : {0, 1}) {
+      KelvoIndexHeader* h = nullptr;
+      const int r = KelvoIndexDecoder_parseHeader(&h, file.path(), loadAll);
+      EXPECT_LT(r, 0);
+      EXPECT_NE(r, KELVO_INDEX_OUT_OF_MEMORY);
+      EXPECT_EQ(h, nullptr);
+    }
+    KelvoIndexHeader* h = nullptr;
+    EXPECT_LT(parseIndexMemory(c.bytes.data(), static_cast<int64_t>(c.bytes.size()), &h), 0);
+    EXPECT_EQ(h, nullptr);
+  }
+}
+
+TEST(IndexContainer, ShortEntryReadIsAFailure) {
+  // The caller's file size claims more than the file holds: the read of the
+  // last entry comes up short.
+  const Bytes bytes = writeFixedIndex(IndexHead{}, {entryBytes(20, 1)});
+  ContainerFile file(bytes);
+  Parsed c;
+  c.size = KelvoIndexDecoder_parseHeader(&c.h, file.path(), 0);
+  ASSERT_GT(c.size, 0);
+  Bytes buf(64);
+  uint8_t* p = buf.data();
+  EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, 23, c.size + 10, 0),
+            KELVO_INDEX_BAD_SOURCE);
+  EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, 0, c.size, 0), 20);
+}
+
+TEST(IndexContainer, DestroyTwiceIsHarmless) {
+  const Bytes bytes = writeNamedIndex(IndexHead{}, {{"x", entryBytes(3, 0)}});
+  ContainerFile file(bytes);
+  KelvoIndexHeader* h = nullptr;
+  ASSERT_GT(KelvoIndexDecoder_parseHeader(&h, file.path(), 0), 0);
+  EXPECT_EQ(KelvoIndexDecoder_destroyKelvoIndexHeader(&h), 0);
+  EXPECT_EQ(h, nullptr);
+  EXPECT_EQ(KelvoIndexDecoder_destroyKelvoIndexHeader(&h), 0);
+  EXPECT_EQ(KelvoIndexDecoder_destroyKelvoIndexHeader(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace kelvo::test
