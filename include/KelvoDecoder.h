@@ -9,6 +9,7 @@
 #include "kelvo_ani.h"
 #include "kelvo_api.h"
 #include "kelvo_shims.h"
+#include "kelvo_vcodec.h"
 #include "kelvo_output.h"
 #include "kelvo_scaler.h"
 #include "kelvo_color_table.h"
