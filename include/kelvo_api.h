@@ -9,6 +9,12 @@
 
 KELVO_EXTERN_C_BEGIN
 
+/* Decodes a still image of size bytes into out, which must hold
+ * width x height pixels of the delivered type (KelvoTypeBytesPerPixel of
+ * the stored type; RGB565 for small-header "IT" images). Returns the stream
+ * bytes the frame used, 0 or a negative code on failure. */
+KELVO_API int KelvoDecodeFrame(const uint8_t* input, int size, uint8_t* out);
+
 /* Parses the header of a memory buffer or a file into out; 1 or 0. */
 KELVO_API int KelvoDecParseHeader(const void* input, int ioType, int size, KelvoDecoderHeader* out);
 
