@@ -3,7 +3,9 @@
 // It yields the buffer's real bits up to its end and zero bits after it, so
 // a decoder may peek ahead freely. Consuming bits beyond the end is recorded
 // and stays recorded: ok() turns false, and a decoder tests it once per block
-// or row instead of once per bit.
+// or row instead of once per bit. Bytes are loaded only when a peek or skip
+// needs their bits, so a reader never touches a byte beyond the last one a
+// decoder looked at (which matters to callers that cannot give a length).
 #ifndef KELVO_CORE_BIT_READER_H
 #define KELVO_CORE_BIT_READER_H
 
@@ -14,24 +16,23 @@ namespace kelvo {
 
 class BitReader {
  public:
-  BitReader() { refill(); }
+  BitReader() = default;
   BitReader(const uint8_t* data, size_t size)
-      : data_(data), size_(data ? size : 0), totalBits_(static_cast<uint64_t>(data ? size : 0) * 8u) {
-    refill();
-  }
+      : data_(data), size_(data ? size : 0), totalBits_(static_cast<uint64_t>(data ? size : 0) * 8u) {}
 
   // The next n bits (0 to 32) as an integer, first bit most significant,
   // without consuming them.
   uint32_t peek(unsigned n) const {
+    if (avail_ < n) fill(n);
     return n == 0 ? 0u : static_cast<uint32_t>(window_ >> (64u - n));
   }
 
   // Consumes n bits (0 to 32).
   void skip(unsigned n) {
+    if (avail_ < n) fill(n);
     window_ = n >= 64 ? 0 : window_ << n;
     avail_ -= n;
     consumed_ += n;
-    if (avail_ < 32) refill();
   }
 
   // Reads n bits (0 to 32).
@@ -62,9 +63,10 @@ class BitReader {
   size_t size() const { return size_; }
 
  private:
-  // Keeps at least 57 bits in the window; bytes past the end read as zero.
-  void refill() {
-    while (avail_ <= 56) {
+  // Loads whole bytes until at least n bits (n <= 32) are in the window;
+  // bytes past the end read as zero.
+  void fill(unsigned n) const {
+    while (avail_ < n) {
       uint64_t byte = next_ < size_ ? data_[next_] : 0u;
       ++next_;
       window_ |= byte << (56u - avail_);
@@ -75,9 +77,10 @@ class BitReader {
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
   uint64_t totalBits_ = 0;
-  uint64_t next_ = 0;      // next byte to load into the window
-  uint64_t window_ = 0;    // unread bits, left-aligned
-  unsigned avail_ = 0;     // valid bits in window_
+  // The window is a cache of the stream, so a const peek may fill it.
+  mutable uint64_t next_ = 0;    // next byte to load into the window
+  mutable uint64_t window_ = 0;  // unread bits, left-aligned
+  mutable unsigned avail_ = 0;   // valid bits in window_
   uint64_t consumed_ = 0;  // bits consumed so far
 };
 

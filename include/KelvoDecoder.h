@@ -14,5 +14,6 @@
 #include "kelvo_color_table.h"
 #include "kelvo_index.h"
 #include "kelvo_fcodec.h"
+#include "kelvo_vcodec.h"
 
 #endif /* KELVO_DECODER_H */

@@ -129,3 +129,20 @@ TEST(BitReader, EmptyAndAlign) {
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// A reader loads only the bytes whose bits were peeked or consumed, so a
+// decoder without a length never touches memory past what it looked at.
+TEST(BitReader, LoadsNoByteBeyondTheBitsUsed) {
+  std::vector<uint8_t> heap = {0xAB, 0xCD};
+  heap.shrink_to_fit();
+  BitReader r(heap.data(), 1000);  // the length overstates the buffer
+  EXPECT_EQ(r.read(4), 0xAu);
+  EXPECT_EQ(r.peek(12), 0xBCDu);
+  EXPECT_EQ(r.read(12), 0xBCDu);  // exactly the two bytes: ASan would flag a third
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -156,7 +156,8 @@ std::string firstDifference(const std::vector<uint16_t>& got, const std::vector<
 void expectImage(const std::vector<uint16_t>& plane, const Rgb565Image& img, int stride) {
   for (int y = 0; y < img.height; ++y) {
     for (int x = 0; x < img.width; ++x) {
-      ASSERT_EQ(plane[static_cast<size_t>(y) * stride + x], img.at(x, y)) << "pixel " << x << ", " << y;
+      ASSERT_EQ(plane[static_cast<size_t>(y) * stride + x], img.at(x, y))
+          << "pixel " << x << ", " << y;
     }
   }
 }
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ColorRoundTrip, ::testing::ValuesIn(kColorLayo
 // from its entry 2; supplied values 0 and 511 are carried but never reached.
 TEST(ColorKeyFrame, FrameDeltaTableIsKeptAfterTheCall) {
   LogCapture logs;  // the refusals log; keep the output readable
-  const ColorLayout& l = kColorLayouts[18];  // KlV15StillLocalTable
+  const ColorLayout& l = kColorLayouts[18];
   ASSERT_EQ(std::string(l.name), "KlV15StillLocalTable");
   const KelvoDecoderInfo info = infoFor(l, 17, 9);
   const Rgb565Image img = makeMixedImage(17, 9, 5);
@@ -394,9 +395,9 @@ TEST(ColorKeyFrame, KlHeaderFrames) {
       h.height = static_cast<uint16_t>(s.h);
       const Bytes header = writeKlHeader(h);
       KelvoDecoderInfo info{};
-      ASSERT_EQ(KelvoDecCommon_KGetDecoderInfo_ANI(header.data(), static_cast<int>(header.size()),
-                                                   &info),
-                1);
+      ASSERT_EQ(
+          KelvoDecCommon_KGetDecoderInfo_ANI(header.data(), static_cast<int>(header.size()), &info),
+          1);
       ASSERT_EQ(info.vdec.vdecVersion, 7);
       const Rgb565Image img = makeMixedImage(s.w, s.h, c.version);
       VWriteOptions opt;
@@ -423,8 +424,8 @@ TEST(ColorKeyFrame, TruncatedFramesAreRefused) {
   for (const ColorLayout& l : kColorLayouts) {
     for (const Size& s : {Size{3, 5}, Size{17, 9}}) {
       for (bool classLast : {false, true}) {
-        SCOPED_TRACE(testing::Message() << l.name << " " << s.w << "x" << s.h << " classLast "
-                                        << classLast);
+        SCOPED_TRACE(testing::Message()
+                     << l.name << " " << s.w << "x" << s.h << " classLast " << classLast);
         const KelvoDecoderInfo info = infoFor(l, s.w, s.h);
         const Rgb565Image img = makeMixedImage(s.w, s.h, 77);
         VWriteOptions opt = optionsFor(Policy::kAuto, l.modeBits);
@@ -468,9 +469,9 @@ TEST(TinyKeyFrame, DecodesToTheSourceImage) {
     for (const Size& s : kSizes) {
       for (Policy policy : {Policy::kAuto, Policy::kCycle}) {
         for (bool classLast : {false, true}) {
-          SCOPED_TRACE(testing::Message() << "modeBits " << modeBits << " " << s.w << "x" << s.h
-                                          << " policy " << static_cast<int>(policy)
-                                          << " classLast " << classLast);
+          SCOPED_TRACE(testing::Message()
+                       << "modeBits " << modeBits << " " << s.w << "x" << s.h << " policy "
+                       << static_cast<int>(policy) << " classLast " << classLast);
           const KelvoDecoderInfo info = tinyInfo(s.w, s.h, modeBits);
           Rgb565Image img = makeMixedImage(s.w, s.h, static_cast<uint32_t>(s.h * 7 + s.w));
           paintFeatures(img);
@@ -517,8 +518,7 @@ TEST(TinyKeyFrame, TruncatedFramesAreRefused) {
         ASSERT_EQ(decodeTiny(f, info, static_cast<size_t>(size), Entry::kCore).result, 0u)
             << "size " << size << " of " << f.minSize;
       }
-      EXPECT_EQ(decodeTiny(f, info, static_cast<size_t>(f.minSize), Entry::kCore).result,
-                f.result);
+      EXPECT_EQ(decodeTiny(f, info, static_cast<size_t>(f.minSize), Entry::kCore).result, f.result);
     }
   }
 }
@@ -534,8 +534,8 @@ struct AlphaLayout {
 };
 
 const AlphaLayout kAlphaLayouts[] = {
-    {"KlModeBits2", 7, 2, 0},       {"KlModeBits2Padding3", 7, 2, 3},
-    {"IfegModeBits3", 0, 3, 0},     {"IfegModeBits3Padding1", 0, 3, 1},
+    {"KlModeBits2", 7, 2, 0},         {"KlModeBits2Padding3", 7, 2, 3},
+    {"IfegModeBits3", 0, 3, 0},       {"IfegModeBits3Padding1", 0, 3, 1},
     {"ImModeBits2Padding2", 6, 2, 2}, {"KlModeBits3", 7, 3, 0},
 };
 
@@ -619,8 +619,8 @@ TEST(AlphaKeyFrame, TruncatedStreamsAreRefused) {
   for (const AlphaLayout& l : kAlphaLayouts) {
     for (const Size& s : {Size{3, 5}, Size{17, 9}}) {
       for (bool classLast : {false, true}) {
-        SCOPED_TRACE(testing::Message() << l.name << " " << s.w << "x" << s.h << " classLast "
-                                        << classLast);
+        SCOPED_TRACE(testing::Message()
+                     << l.name << " " << s.w << "x" << s.h << " classLast " << classLast);
         const KelvoDecoderInfo info = alphaInfo(l, s.w, s.h);
         VWriteOptions opt = optionsFor(Policy::kAuto, l.modeBits);
         opt.classStreamLast = classLast;
@@ -689,8 +689,8 @@ TEST(KeyFrameCores, RandomFramesRoundTrip) {
     const int h = 1 + static_cast<int>(hash(seed * 3) % 29);
     const ColorLayout& l = kColorLayouts[seed % kLayouts];
     const AlphaLayout& a = kAlphaLayouts[seed % kAlphas];
-    SCOPED_TRACE(testing::Message() << "seed " << seed << " " << w << "x" << h << " " << l.name
-                                    << " " << a.name);
+    SCOPED_TRACE(testing::Message()
+                 << "seed " << seed << " " << w << "x" << h << " " << l.name << " " << a.name);
     Rgb565Image img = makeMixedImage(w, h, seed);
     paintFeatures(img);
     std::vector<uint8_t> alpha = makeMixedAlpha(w, h, seed);

@@ -43,7 +43,9 @@ inline void putU32(Bytes& b, uint32_t v) {
   putU16(b, v & 0xFFFF);
   putU16(b, v >> 16);
 }
-inline void append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
+inline void append(Bytes& to, const Bytes& from) {
+  for (uint8_t b : from) to.push_back(b);
+}
 
 // A frame info record with the given geometry and 2-bit modes.
 inline KelvoDecoderInfo makeInfo(int width, int height) {

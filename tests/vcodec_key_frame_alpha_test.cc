@@ -55,9 +55,7 @@ struct Decoded {
   std::vector<uint16_t> plane;
 };
 
-int64_t strideOf(const KelvoDecoderInfo& info) {
-  return (info.width + 1 + info.vdec.padding) / 2;
-}
+int64_t strideOf(const KelvoDecoderInfo& info) { return (info.width + 1 + info.vdec.padding) / 2; }
 
 Decoded decode(const Bytes& stream, const KelvoDecoderInfo& info, int64_t size = -1,
                uint16_t fill = 0xA5A5) {
@@ -392,7 +390,8 @@ TEST(KeyFrameAlpha, HeadOffsetsAndTruncation) {
              {"class offset past the end from byte 8", 0, 0x7FFFFFFF, 1}};
   for (const Case& c : bad) {
     Bytes s = stream;
-    for (int i = 0; i < 4; ++i) s[c.at + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.value) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      s[c.at + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.value) >> (8 * i));
     KelvoDecoderInfo i2 = info;
     i2.vdec.vdecVersion = c.version;
     EXPECT_EQ(decode(s, i2).result, 0u) << c.what;
@@ -412,10 +411,9 @@ TEST(KeyFrameAlpha, ArgumentsAndPlaneSize) {
                {false, false, false, true, "pInputStream is KL_NULL"}};
   for (const Null& n : nulls) {
     LogCapture log;
-    EXPECT_EQ(__KL_DecodeOneFrame_A9LL_alpha(n.stream ? nullptr : stream.data(),
-                                             n.plane ? nullptr : plane.data(),
-                                             n.info ? nullptr : &info,
-                                             n.vdec ? nullptr : &info.vdec),
+    EXPECT_EQ(__KL_DecodeOneFrame_A9LL_alpha(
+                  n.stream ? nullptr : stream.data(), n.plane ? nullptr : plane.data(),
+                  n.info ? nullptr : &info, n.vdec ? nullptr : &info.vdec),
               0u);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0].function, "__KL_DecodeOneFrame_A9LL_alpha");

@@ -251,12 +251,9 @@ TEST(KeyFrameColor, SectionTableFormsAndResults) {
     int32_t headerAni, aniPosition;
     int64_t want;  // -1: the aux end
   } cases[] = {
-      {Form::kA, 0, 0, 0, -1},
-      {Form::kB, 0, 0, 77, 77},
-      {Form::kC, 0, 0, 0, -1},
-      {Form::kD, 12, 50, 0, 200},  // x4 above header version 11
-      {Form::kD, 11, 50, 0, 50},
-      {Form::kE, 0, 0, 90, 90},
+      {Form::kA, 0, 0, 0, -1},   {Form::kB, 0, 0, 77, 77},
+      {Form::kC, 0, 0, 0, -1},   {Form::kD, 12, 50, 0, 200},  // x4 above header version 11
+      {Form::kD, 11, 50, 0, 50}, {Form::kE, 0, 0, 90, 90},
   };
   for (const Case& c : cases) {
     Layout l;
@@ -416,7 +413,7 @@ TEST(KeyFrameColor, SkippedFullBlockAndOwnValueEdgeBlock) {
   for (int i = 0; i < 4; ++i) putU16(s.aux, 0x300 + i);
   s.bits.put(6, 3);
   s.bits.put(6, 3);
-  s.bits.put(0, 1);  // table-select bit
+  s.bits.put(0, 1);       // table-select bit
   putU16(s.aux, 0x000A);  // rows 1 and 3 copy (offset 0: unchanged)
   for (int r : {0, 2}) {
     (void)r;
@@ -783,11 +780,11 @@ TEST(KeyFrameColor, RefusesWithoutReadingOrWriting) {
                {false, false, false, true, "pInputStream is KL_NULL"}};
   for (const Null& n : nulls) {
     LogCapture log;
-    EXPECT_EQ(__KL_DecodeOneFrame_A9LL(n.stream ? nullptr : frame.data(),
-                                       n.plane ? nullptr : plane.data(), n.info ? nullptr : &info,
-                                       n.vdec ? nullptr : &info.vdec,
-                                       static_cast<int32_t>(frame.size())),
-              0u);
+    EXPECT_EQ(
+        __KL_DecodeOneFrame_A9LL(n.stream ? nullptr : frame.data(),
+                                 n.plane ? nullptr : plane.data(), n.info ? nullptr : &info,
+                                 n.vdec ? nullptr : &info.vdec, static_cast<int32_t>(frame.size())),
+        0u);
     ASSERT_EQ(log.messages().size(), 1u);
     EXPECT_EQ(log.messages()[0].body, n.body);
   }

@@ -396,8 +396,7 @@ TEST(TinyKeyFrame, ExportedFormMatchesTheCore) {
   const KelvoDecoderInfo info = tinyInfo(4, 4);
   const Decoded d = decode(frame, info);
   std::vector<uint16_t> plane(16, 0xA5A5);
-  EXPECT_EQ(__KL_DecodeOneFrame_A9LL_TINY(frame.data(), plane.data(), &info, &info.vdec),
-            d.result);
+  EXPECT_EQ(__KL_DecodeOneFrame_A9LL_TINY(frame.data(), plane.data(), &info, &info.vdec), d.result);
   EXPECT_EQ(plane, d.plane);
 }
 

@@ -36,8 +36,8 @@ struct KeyPlane {
 enum class KeyBlockKind { kFull, kRightEdge, kBottomBand, kCorner };
 
 struct KeyBlockPlace {
-  int64_t x, y;     // top-left sample
-  int rows, cols;   // 4 x 4 for a full block
+  int64_t x, y;    // top-left sample
+  int rows, cols;  // 4 x 4 for a full block
   KeyBlockKind kind;
 };
 
@@ -68,10 +68,14 @@ bool walkKeyBlocks(int64_t width, int64_t height, Fn&& fn) {
 // mode predicts a sample from its own present value.
 inline int64_t modeOffset(uint32_t mode, int64_t stride) {
   switch (mode) {
-    case 0: return -1;
-    case 1: return -stride;
-    case 2: return -stride - 1;
-    default: return 0;
+    case 0:
+      return -1;
+    case 1:
+      return -stride;
+    case 2:
+      return -stride - 1;
+    default:
+      return 0;
   }
 }
 
@@ -156,11 +160,11 @@ bool predictedBlock(KeyPlane pl, KeyStreams& st, const int32_t* table, int64_t b
 
 // What a key frame's blocks are coded with.
 struct KeyCoding {
-  unsigned modeBits;            // 2 or 3
-  bool selectBit;               // predicted blocks carry a table-select bit
-  const int32_t* table;         // active table (entry 2), select bit 0 or absent
-  const int32_t* coarse;        // coarse table (entry 2), select bit 1
-  PositionCheck fullBlockCheck; // edge blocks always check each sample
+  unsigned modeBits;             // 2 or 3
+  bool selectBit;                // predicted blocks carry a table-select bit
+  const int32_t* table;          // active table (entry 2), select bit 0 or absent
+  const int32_t* coarse;         // coarse table (entry 2), select bit 1
+  PositionCheck fullBlockCheck;  // edge blocks always check each sample
 };
 
 enum class KeyBlockStatus {

@@ -49,17 +49,15 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   cd.modeBits = static_cast<unsigned>(vdec->modeBits);
   // The plain loop always carries the table-select bit except with 2-bit
   // modes, where tableSelect asks for it; the escape loop only on request.
-  cd.selectBit = escape ? vdec->tableSelect != 0
-                        : (vdec->modeBits != 2 || vdec->tableSelect != 0);
+  cd.selectBit = escape ? vdec->tableSelect != 0 : (vdec->modeBits != 2 || vdec->tableSelect != 0);
   cd.table = pKelvo_ori_deltaRGB;
   cd.coarse = pKelvo_deltaRGB_RGB121;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
 
   const KeyPlane pl{plane, stride};
   const UniformOffsets offsets{stride};
-  const KeyBlockStatus status =
-      escape ? decodeKeyBlocks<true>(pl, st, cd, width, height, offsets)
-             : decodeKeyBlocks<false>(pl, st, cd, width, height, offsets);
+  const KeyBlockStatus status = escape ? decodeKeyBlocks<true>(pl, st, cd, width, height, offsets)
+                                       : decodeKeyBlocks<false>(pl, st, cd, width, height, offsets);
   if (status != KeyBlockStatus::kOk) {
     logKeyBlockFailure(status, kName);
     return 0;

@@ -84,8 +84,7 @@ uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoD
 
   pKelvo_ori_deltaRGB = Kelvo_ori_deltaRGB + 2;
   pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
-  KeyStreams st{bitsFrom(stream, streamSize, kHeadBytes),
-                bitsFrom(stream, streamSize, classOffset),
+  KeyStreams st{bitsFrom(stream, streamSize, kHeadBytes), bitsFrom(stream, streamSize, classOffset),
                 ByteCursor(stream, static_cast<size_t>(streamSize))};
   st.aux.seek(static_cast<uint64_t>(auxOffset));
 
@@ -113,8 +112,7 @@ extern "C" uint32_t __KL_DecodeOneFrame_A9LL_TINY(const uint8_t* pInputStream, u
   // No sizes are passed in: the caller vouches for the frame's bytes and a
   // width x height destination.
   int64_t planeSamples = 0;
-  if (pImageInfo)
-    planeSamples = static_cast<int64_t>(pImageInfo->width) * pImageInfo->height;
+  if (pImageInfo) planeSamples = static_cast<int64_t>(pImageInfo->width) * pImageInfo->height;
   return kelvo::decodeTinyKeyFrame(pInputStream, pDecBuf, pImageInfo, pVDec_info, INT32_MAX,
                                    planeSamples);
 }

@@ -28,25 +28,26 @@ Form chooseForm(const VDec_info& v) {
 
 int64_t tableBytes(Form f) {
   switch (f) {
-    case Form::kA: return 4;
-    case Form::kE: return 12;
-    default: return 8;
+    case Form::kA:
+      return 4;
+    case Form::kE:
+      return 12;
+    default:
+      return 8;
   }
 }
 
 // Values are logged with %d; a 64-bit value outside int range is shown at
 // the nearest bound.
-int shown(int64_t v) {
-  return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
-}
+int shown(int64_t v) { return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
 // A 16-bit offset times 2^shift.
 int64_t scaled(uint16_t v, int32_t shift) { return static_cast<int64_t>(v) << shift; }
 
 }  // namespace
 
-bool readKeySections(const uint8_t* frame, int64_t encSize, const VDec_info& vdec,
-                     const char* name, KeySections* out) {
+bool readKeySections(const uint8_t* frame, int64_t encSize, const VDec_info& vdec, const char* name,
+                     KeySections* out) {
   const Form form = chooseForm(vdec);
   const int64_t t = vdec.header_len;
   const int64_t bitStart = t + tableBytes(form);
@@ -97,8 +98,7 @@ bool readKeySections(const uint8_t* frame, int64_t encSize, const VDec_info& vde
   if (form == Form::kA || form == Form::kC) {
     if (auxOffset < 0) {
       KELVO_LOGE_AS(KELVO_TAG_VCODEC, name,
-                    "[%s:%d] Fuzzing error size_stream12 < 0. size_stream12 %d ",
-                    shown(auxOffset));
+                    "[%s:%d] Fuzzing error size_stream12 < 0. size_stream12 %d ", shown(auxOffset));
       return false;
     }
     if (auxOffset > encSize) {
@@ -110,8 +110,7 @@ bool readKeySections(const uint8_t* frame, int64_t encSize, const VDec_info& vde
   } else {
     if (aniPosition < 0) {
       KELVO_LOGE_AS(KELVO_TAG_VCODEC, name,
-                    "[%s:%d] Fuzzing error ani_position < 0. ani_position %d ",
-                    shown(aniPosition));
+                    "[%s:%d] Fuzzing error ani_position < 0. ani_position %d ", shown(aniPosition));
       return false;
     }
     if (aniPosition > encSize) {

@@ -21,8 +21,8 @@ struct KeySections {
 // offsetShift, multiFrame and vdecVersion. Every offset is computed in 64
 // bits and checked against encSize; a failure is logged under `name` and
 // gives false.
-bool readKeySections(const uint8_t* frame, int64_t encSize, const VDec_info& vdec,
-                     const char* name, KeySections* out);
+bool readKeySections(const uint8_t* frame, int64_t encSize, const VDec_info& vdec, const char* name,
+                     KeySections* out);
 
 }  // namespace kelvo
 

@@ -1,5 +1,6 @@
 // Writes every registered seed set to OUT/<target>/seed_<n>.
 #include <cstdio>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 
@@ -19,10 +20,12 @@ int main(int argc, char** argv) {
   }
   const std::string root = argv[1];
   mkdir(root.c_str(), 0755);
+  // Several files may register seeds for one target: number them on.
+  std::map<std::string, int> counts;
   for (const auto& set : kelvo::test::seedRegistry()) {
     const std::string dir = root + "/" + set.target;
     mkdir(dir.c_str(), 0755);
-    int n = 0;
+    int& n = counts[set.target];
     for (const auto& seed : set.make()) {
       const std::string path = dir + "/seed_" + std::to_string(n++);
       FILE* f = std::fopen(path.c_str(), "wb");

@@ -22,7 +22,8 @@ Bytes seedFor(const VKeyControl& c, const Bytes& stream) {
   const Bytes control = c.encode();
   Bytes out(control.size() + stream.size());
   std::copy(control.begin(), control.end(), out.begin());
-  std::copy(stream.begin(), stream.end(), out.begin() + static_cast<std::ptrdiff_t>(control.size()));
+  std::copy(stream.begin(), stream.end(),
+            out.begin() + static_cast<std::ptrdiff_t>(control.size()));
   return out;
 }
 
@@ -40,8 +41,8 @@ std::vector<Bytes> colorSeeds() {
     c.height = s.h;
     c.flags = static_cast<uint8_t>(flags);
     // Form D reads the header's bytes 12-15; other layouts get odd offsets too.
-    const bool formD = (flags & fuzz::kMultiFrame) && !(flags & fuzz::kOffsetShift) &&
-                       (flags & fuzz::kVersion7);
+    const bool formD =
+        (flags & fuzz::kMultiFrame) && !(flags & fuzz::kOffsetShift) && (flags & fuzz::kVersion7);
     static const int8_t kLens[] = {8, 9, 12, 13, 16, 17, 21};
     c.headerLen = formD ? 24 : kLens[(flags >> 3) % 7];
     c.padding = static_cast<uint8_t>(flags % 4);

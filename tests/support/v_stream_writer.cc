@@ -42,12 +42,12 @@ enum class Variant { kColor, kTiny, kAlpha };
 
 struct Grammar {
   Variant variant = Variant::kColor;
-  int width = 0;   // samples per row that the decoder writes
+  int width = 0;  // samples per row that the decoder writes
   int height = 0;
   int stride = 0;  // samples between two row starts
   int modeBits = 2;
   bool escapeLoop = false;
-  bool tableSelectBit = false;  // predicted blocks carry one
+  bool tableSelectBit = false;       // predicted blocks carry one
   const int32_t* primary = nullptr;  // addressed from entry 2: code index c is primary[c]
   int primaryEntries = 0;            // entries readable from `primary`
   const int32_t* coarse = nullptr;
@@ -138,10 +138,14 @@ class BlockCoder {
 
   int modeOffset(int mode) const {
     switch (mode) {
-      case 0: return -1;
-      case 1: return -g_.stride;
-      case 2: return -g_.stride - 1;
-      default: return 0;
+      case 0:
+        return -1;
+      case 1:
+        return -g_.stride;
+      case 2:
+        return -g_.stride - 1;
+      default:
+        return 0;
     }
   }
 
@@ -212,9 +216,14 @@ class BlockCoder {
           }
         }
         switch (code.kind) {
-          case SampleCode::kCopy: break;
-          case SampleCode::kDelta: plan.cost += (g_.escapeLoop ? 1 : 0) + 3 + code.k + 1; break;
-          case SampleCode::kRaw: plan.cost += rawCost(); break;
+          case SampleCode::kCopy:
+            break;
+          case SampleCode::kDelta:
+            plan.cost += (g_.escapeLoop ? 1 : 0) + 3 + code.k + 1;
+            break;
+          case SampleCode::kRaw:
+            plan.cost += rawCost();
+            break;
         }
         plan.codes.push_back(code);
         plane_[p] = t;
@@ -325,8 +334,12 @@ class BlockCoder {
     ++stats.modes[plan.mode];
     bits.put(static_cast<uint32_t>(plan.mode), g_.modeBits);
     switch (plan.act) {
-      case Act::kFill: ++stats.fills; break;
-      case Act::kSkip: ++stats.skips; break;
+      case Act::kFill:
+        ++stats.fills;
+        break;
+      case Act::kSkip:
+        ++stats.skips;
+        break;
       case Act::kRawBlock:
         ++stats.rawBlocks;
         for (int r = 0; r < b.rows; ++r) {
@@ -352,7 +365,9 @@ class BlockCoder {
         putAux16(static_cast<uint16_t>(mask));
         for (const SampleCode& code : plan.codes) {
           switch (code.kind) {
-            case SampleCode::kCopy: ++stats.copies; break;
+            case SampleCode::kCopy:
+              ++stats.copies;
+              break;
             case SampleCode::kDelta:
               ++stats.deltas[code.k];
               if (g_.escapeLoop) bits.put(0, 1);
@@ -476,13 +491,27 @@ Rgb565Image makeMixedImage(int width, int height, uint32_t seed) {
       const uint32_t base = region >> 8;
       uint32_t v = 0;
       switch (region % 8) {
-        case 0: v = base; break;                                          // flat
-        case 1: v = base + static_cast<uint32_t>(x * kSteps[base % 8]); break;  // along the row
-        case 2: v = base + static_cast<uint32_t>(y * kSteps[base % 8]); break;  // down the column
-        case 3: v = base + static_cast<uint32_t>((x + y) * kCoarse[base % 7]); break;  // coarse
-        case 4: v = mix(seed ^ static_cast<uint32_t>(y * 4099 + x)); break;  // noise
-        case 5: v = base + static_cast<uint32_t>((x - y) * 32); break;    // along the diagonal
-        case 6: v = base + static_cast<uint32_t>(y * 2048); break;        // rows of one colour
+        case 0:
+          v = base;
+          break;  // flat
+        case 1:
+          v = base + static_cast<uint32_t>(x * kSteps[base % 8]);
+          break;  // along the row
+        case 2:
+          v = base + static_cast<uint32_t>(y * kSteps[base % 8]);
+          break;  // down the column
+        case 3:
+          v = base + static_cast<uint32_t>((x + y) * kCoarse[base % 7]);
+          break;  // coarse
+        case 4:
+          v = mix(seed ^ static_cast<uint32_t>(y * 4099 + x));
+          break;  // noise
+        case 5:
+          v = base + static_cast<uint32_t>((x - y) * 32);
+          break;  // along the diagonal
+        case 6:
+          v = base + static_cast<uint32_t>(y * 2048);
+          break;  // rows of one colour
         default: {
           // Steps that only the long codes reach (table entries 258 on).
           const int32_t* table = (base & 1) ? Kelvo_ori_deltaRGB : Kelvo_ori_deltaRGB_new;
@@ -504,11 +533,21 @@ std::vector<uint8_t> makeMixedAlpha(int width, int height, uint32_t seed) {
                                   static_cast<uint32_t>(y / 3) * 1031u);
       uint32_t v = 0;
       switch (region % 5) {
-        case 0: v = region >> 24; break;                          // flat
-        case 1: v = 255; break;                                   // opaque
-        case 2: v = (region >> 24) + static_cast<uint32_t>(x % 2 ? y : 0); break;  // odd pixels ramp
-        case 3: v = mix(seed + static_cast<uint32_t>(y * 977 + x)); break;  // noise
-        default: v = (region >> 24) + static_cast<uint32_t>(x % 2 ? 0 : x + y); break;  // even pixels ramp
+        case 0:
+          v = region >> 24;
+          break;  // flat
+        case 1:
+          v = 255;
+          break;  // opaque
+        case 2:
+          v = (region >> 24) + static_cast<uint32_t>(x % 2 ? y : 0);
+          break;  // odd pixels ramp
+        case 3:
+          v = mix(seed + static_cast<uint32_t>(y * 977 + x));
+          break;  // noise
+        default:
+          v = (region >> 24) + static_cast<uint32_t>(x % 2 ? 0 : x + y);
+          break;  // even pixels ramp
       }
       a[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v);
     }
@@ -676,8 +715,18 @@ VFrame writeVTinyFrame(const KelvoDecoderInfo& info, const Rgb565Image& img,
   coder.run();
 
   VFrame f;
-  Bytes out = {'I', 'T', static_cast<uint8_t>(info.width), static_cast<uint8_t>(info.height),
-               static_cast<uint8_t>((info.vdec.tableSelect & 0x0F) << 4), 0x15, 1, 1, 0, 0, 0, 0};
+  Bytes out = {'I',
+               'T',
+               static_cast<uint8_t>(info.width),
+               static_cast<uint8_t>(info.height),
+               static_cast<uint8_t>((info.vdec.tableSelect & 0x0F) << 4),
+               0x15,
+               1,
+               1,
+               0,
+               0,
+               0,
+               0};
   f.bitStart = static_cast<int64_t>(out.size());
   append(out, coder.bits.bytes());
   padTo(out, 16);  // the header reader reads bytes 12-15

@@ -72,14 +72,14 @@ struct VBlock {
 };
 
 struct VWriterStats {
-  std::array<int, 8> modes{};      // blocks coded with each mode value
-  int tableSelectOnes = 0;         // predicted blocks switched to the coarse table
-  int tableSelectZeros = 0;        // table-select bits of 0
-  int copies = 0;                  // samples taken from their predictor (mask bit set)
-  std::array<int, 8> deltas{};     // delta samples by length class
-  int rawSamples = 0;              // raw samples inside predicted blocks
+  std::array<int, 8> modes{};   // blocks coded with each mode value
+  int tableSelectOnes = 0;      // predicted blocks switched to the coarse table
+  int tableSelectZeros = 0;     // table-select bits of 0
+  int copies = 0;               // samples taken from their predictor (mask bit set)
+  std::array<int, 8> deltas{};  // delta samples by length class
+  int rawSamples = 0;           // raw samples inside predicted blocks
   int rawBlocks = 0, fills = 0, skips = 0;
-  int ownValueBlocks = 0;          // edge blocks predicted from the samples' own value
+  int ownValueBlocks = 0;  // edge blocks predicted from the samples' own value
 };
 
 struct VWriteOptions {
@@ -103,16 +103,16 @@ struct VWriteOptions {
 
 struct VFrame {
   Bytes bytes;
-  uint32_t result = 0;           // what the decoder returns for the frame
-  int64_t bitStart = 0;          // offsets from the first byte of `bytes`
+  uint32_t result = 0;   // what the decoder returns for the frame
+  int64_t bitStart = 0;  // offsets from the first byte of `bytes`
   int64_t classOffset = 0;
   int64_t auxOffset = 0;
-  int64_t auxEnd = 0;            // byte after the last aux byte used
-  int64_t classEnd = 0;          // byte after the last length-class byte
-  int64_t minSize = 0;           // a shorter input cannot decode
-  std::vector<uint16_t> plane;   // the plane after the decode: stride x height samples
-  int stride = 0;                // samples between two rows of `plane`
-  std::vector<int> modes;        // mode of each block, in block order
+  int64_t auxEnd = 0;           // byte after the last aux byte used
+  int64_t classEnd = 0;         // byte after the last length-class byte
+  int64_t minSize = 0;          // a shorter input cannot decode
+  std::vector<uint16_t> plane;  // the plane after the decode: stride x height samples
+  int stride = 0;               // samples between two rows of `plane`
+  std::vector<int> modes;       // mode of each block, in block order
   VWriterStats stats;
 };
 
