@@ -6,6 +6,7 @@
 
 #include "core/last_error.h"
 #include "kelvo_api.h"
+#include "kelvo_header.h"
 #include "kelvo_types.h"
 #include "support/f_stream_writer.h"
 #include "support/guarded_buffer.h"
@@ -165,6 +166,95 @@ TEST(ApiStill, TruncatedStillsFailCleanly) {
     EXPECT_LE(r, static_cast<int>(n)) << n;
     EXPECT_TRUE(out.guardIntact()) << n;
   }
+}
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// V stills behind the V codec's own headers. The header bytes open the
+// frame; the V parameters the writer follows are those the header selects.
+struct VHeaderCase {
+  const char* name;
+  Bytes header;
+  int deliveredType;  // pixel layout the caller receives
+  friend void PrintTo(const VHeaderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+KelvoDecoderInfo readVHeader(const Bytes& header) {
+  KelvoDecoderInfo info;
+  EXPECT_EQ(KelvoDecCommon_GetDecoderInfo_ANI(header.data(), static_cast<int>(header.size()), &info),
+            1);
+  return info;
+}
+
+Bytes imHeader(char layout, bool alpha) {
+  ImHeader h;
+  h.layout = layout;
+  h.width = 13;
+  h.height = 6;
+  h.alpha = alpha;
+  return writeImHeader(h);
+}
+
+Bytes ifegHeader(uint8_t format) {
+  IfegHeader h;
+  h.width = 13;
+  h.height = 6;
+  h.format = format;
+  return writeIfegHeader(h);
+}
+
+class ApiVHeaderStill : public ::testing::TestWithParam<VHeaderCase> {};
+
+TEST_P(ApiVHeaderStill, DeliversTheSourcePixels) {
+  const VHeaderCase& c = GetParam();
+  KelvoDecoderInfo info = readVHeader(c.header);
+  const Rgb565Image img = makeMixedImage(info.width, info.height, 99);
+  VWriteOptions opt;
+  opt.header = c.header;
+  Bytes frame = writeVKeyFrame(info, img, opt).bytes;
+  frame.resize(frame.size() + 8, 0);
+  // Type 6 from these headers carries no alpha plane: alpha is delivered as 0xFF.
+  const Bytes expected = expectedPixels(c.deliveredType, img, {});
+  GuardedBuffer out(expected.size());
+  LogCapture log;
+  EXPECT_GT(KelvoDecodeFrame(frame.data(), static_cast<int>(frame.size()), out.data()), 0);
+  EXPECT_EQ(out.contents(), expected);
+  EXPECT_TRUE(out.guardIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ApiVHeaderStill,
+    ::testing::Values(VHeaderCase{"im_Z", imHeader('Z', false), 0},
+                      VHeaderCase{"im_bracket", imHeader('[', false), 0},
+                      VHeaderCase{"im_backslash_rgba", imHeader('\\', true), 6},
+                      VHeaderCase{"im_close_bracket", imHeader(']', false), 0},
+                      VHeaderCase{"ifeg_16", ifegHeader(0), 0},
+                      VHeaderCase{"ifeg_24", ifegHeader(2), 1},
+                      VHeaderCase{"ifeg_32", ifegHeader(3), 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ApiVHeaderStill, SmallHeaderDeliversRgb565) {
+  ItHeader ih;
+  ih.width = 11;
+  ih.height = 7;
+  ih.typeBits = 3;  // a 32-bit type: still delivered as RGB565
+  const Bytes header = writeItHeader(ih);
+  KelvoDecoderInfo info = readVHeader(header);
+  ASSERT_EQ(info.vdec.tiny, 1);
+  const Rgb565Image img = makeMixedImage(11, 7, 5);
+  Bytes frame = writeVTinyFrame(info, img).bytes;
+  frame[5] = header[5];  // the version byte the header check wants
+  frame.resize(frame.size() + 8, 0);
+  const Bytes expected = expectedPixels(0, img, {});
+  GuardedBuffer out(11 * 7 * 4);
+  EXPECT_GT(KelvoDecodeFrame(frame.data(), static_cast<int>(frame.size()), out.data()), 0);
+  const Bytes got = out.contents();
+  EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_TRUE(out.guardIntact());
 }
 
 }  // namespace
