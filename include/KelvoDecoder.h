@@ -6,6 +6,7 @@
 #include "kelvo_types.h"
 #include "kelvo_records.h"
 #include "kelvo_header.h"
+#include "kelvo_ani.h"
 #include "kelvo_api.h"
 #include "kelvo_shims.h"
 #include "kelvo_vcodec.h"
