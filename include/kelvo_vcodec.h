@@ -1,4 +1,4 @@
-/* The V codec's key-frame block decoders.
+/* The V codec's block decoders: key frames and difference frames.
  *
  * Each decodes one plane of 16-bit samples (RGB565 pixels, or pairs of 8-bit
  * alpha values) from a V frame and returns the byte count described below,
@@ -38,6 +38,38 @@ KELVO_API uint32_t __KL_DecodeOneFrame_A9LL_alpha(const uint8_t* pInputStream, u
                                                   const KelvoDecoderInfo* pImageInfo,
                                                   const VDec_info* pVDec_info);
 
+/* Colour plane of a difference frame (second and later frames of a V
+ * animation): starts from a copy of pAniDecInfo->PreImage (the previous
+ * frame's plane, same layout as pDecBuf: height rows of width + padding
+ * samples) and rewrites what the frame codes. EncSize is the number of bytes
+ * readable from pInputStream (the frame start). Returns the frame size from
+ * the frame's difference header, or 0 on failure. */
+KELVO_API int32_t __KL_DecodeOneFrame_A9LL_ani(const uint8_t* pInputStream, uint16_t* pDecBuf,
+                                               const KelvoDecoderInfo* pImageInfo,
+                                               const VDec_info* pVDec_info,
+                                               const KelvoDecoderAniInfo* pAniDecInfo,
+                                               int32_t EncSize);
+
+/* The same for frames whose header sets lineSkip: each 16-row strip opens
+ * with a bit that leaves the whole strip unchanged. It takes no input size:
+ * the caller vouches for the frame's bytes. */
+KELVO_API int32_t __KL_DecodeOneFrame_A9LL_ani_LineSkip(const uint8_t* pInputStream,
+                                                        uint16_t* pDecBuf,
+                                                        const KelvoDecoderInfo* pImageInfo,
+                                                        const VDec_info* pVDec_info,
+                                                        const KelvoDecoderAniInfo* pAniDecInfo);
+
+/* Alpha plane of a difference frame; pInputStream is the frame start +
+ * alpha_position. Starts from a copy of pAniDecInfo->PreAlpha (height rows
+ * of (width + padding + 1) / 2 samples of two alpha bytes each). Returns the
+ * bytes of the alpha stream, or 0. It takes no input size: the caller
+ * vouches for the stream's bytes. */
+KELVO_API int32_t __KL_DecodeOneFrame_A9LL_ani_alpha(const uint8_t* pInputStream,
+                                                     uint16_t* pDecBuf,
+                                                     const KelvoDecoderInfo* pImageInfo,
+                                                     const VDec_info* pVDec_info,
+                                                     const KelvoDecoderAniInfo* pAniDecInfo);
+
 KELVO_EXTERN_C_END
 
 #ifdef __cplusplus
@@ -58,6 +90,26 @@ uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoD
 
 uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
                              const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+
+// Difference-frame cores. prevPlane is the previous frame's plane (PreImage
+// for colour, PreAlpha for alpha) and prevSamples the number of 16-bit
+// samples it holds; both planes must hold a whole plane of the frame's
+// geometry, and every displaced read stays inside prevPlane. streamSize is
+// the number of bytes readable from `stream` (for alpha: from the alpha
+// stream's first byte). The line-skip and alpha cores apply the same stream
+// checks and bit budget as the colour core.
+int32_t decodeDiffFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
+                             const VDec_info* vdec, const uint16_t* prevPlane, int64_t streamSize,
+                             int64_t planeSamples, int64_t prevSamples);
+
+int32_t decodeDiffFrameLineSkip(const uint8_t* stream, uint16_t* plane,
+                                const KelvoDecoderInfo* info, const VDec_info* vdec,
+                                const uint16_t* prevPlane, int64_t streamSize,
+                                int64_t planeSamples, int64_t prevSamples);
+
+int32_t decodeDiffFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
+                             const VDec_info* vdec, const uint16_t* prevPlane, int64_t streamSize,
+                             int64_t planeSamples, int64_t prevSamples);
 
 }  // namespace kelvo
 #endif
