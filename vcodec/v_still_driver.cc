@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/ani_info_private.h"
 #include "core/byte_cursor.h"
 #include "core/last_error.h"
 #include "core/log.h"
@@ -61,21 +62,6 @@ bool copyRawAlpha(const uint8_t* frame, int64_t size, int64_t at, const VPlaneGe
   return true;
 }
 
-// Capacities of the animation record's buffers for this frame's geometry.
-struct AniCapacities {
-  int64_t output, image, alpha;
-};
-
-AniCapacities aniCapacities(const KelvoDecoderInfo& info, const KelvoDecoderAniInfo& ani) {
-  const int64_t w = info.width, h = info.height, pad = ani.padding;
-  const int64_t stride = w + pad;
-  AniCapacities c;
-  c.output = h * aniBytesPerPixel(ani.out_type) * stride;
-  c.image = std::max(w * h * 3, stride * h * 2);
-  c.alpha = std::max((w + 1) / 2 * 2 * h * 2, (stride + 1) / 2 * 2 * h);
-  return c;
-}
-
 }  // namespace
 
 VPlaneGeometry vPlaneGeometry(const KelvoDecoderInfo& info) {
@@ -108,8 +94,12 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
 
   uint8_t* dest = *outHolder;
   int64_t destCapacity = outCapacity;
-  AniCapacities caps{};
-  if (ani) caps = aniCapacities(*info, *ani);
+  // A record's buffers were sized for its first frame; a frame of another
+  // geometry cannot be decoded into them.
+  if (ani && !frameMatchesRecord(ani, info)) return 0;
+  AniBufferSizes caps{};
+  if (ani) caps = aniBufferSizes(info->width, info->height, info->raw_type, info->alphaFlag,
+                                 ani->padding);
   if (info->aniFlag && ani) {
     dest = (info->frameNumber & 1) ? ani->pOutputBuffer1 : ani->pOutputBuffer2;
     destCapacity = caps.output;
@@ -128,7 +118,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     if (ani) {
       color = ani->pImageBuffer1;
       alpha = ani->pAlphaBuffer1;
-      colorCapacity = caps.image;
+      colorCapacity = caps.colour;
       alphaCapacity = caps.alpha;
       if (!color || !alpha) return 0;
     } else {
