@@ -62,8 +62,8 @@ bool openFile(KelvoDecoderAniInfo* ani, const char* path, KelvoDecoderHeader* he
   uint8_t first[kFileHeaderBytes] = {};
   const unsigned got = DravoKelvo_Fread(first, 1, kFileHeaderBytes, ani->filehandler);
   if (got < kMinFileHeaderBytes) {
-    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                  "[%s:%d]readSize error. readSize %d.", static_cast<int>(got));
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]readSize error. readSize %d.",
+                  static_cast<int>(got));
     return false;
   }
   DravoKelvo_Fseek(ani->filehandler, 0, SEEK_SET);
@@ -100,21 +100,18 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
   // refused like a size below 1.
   if ((ioType != KL_INPUT_FILE && size < 1) || padding < 0) {
     storeError(KL_DEC_INVALID_SIZE_ANI);
-    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                  "[%s:%d]KL CreateAniInfo invalid size ani");
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]KL CreateAniInfo invalid size ani");
     return nullptr;
   }
   if (!input) {
     storeError(KL_DEC_INVALID_ADDRESS_ANI);
-    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                  "[%s:%d]KL CreateAniInfo invalid address ani");
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]KL CreateAniInfo invalid address ani");
     return nullptr;
   }
   auto* record = static_cast<AniRecord*>(alloc.malloc(sizeof(AniRecord)));
   if (!record) {
     storeError(KL_DEC_OUT_OF_MEMORY_ANI);
-    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                  "[%s:%d]KL CreateAniInfo out of memory ani");
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]KL CreateAniInfo out of memory ani");
     return nullptr;
   }
   std::memset(record, 0, sizeof *record);
@@ -140,8 +137,7 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
       return nullptr;
     }
   } else {
-    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                  "[%s:%d]input io type error. type %d", ioType);
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]input io type error. type %d", ioType);
     return failWith(ani, KL_DEC_UNSUPPORTED_TYPE_ANI);
   }
 
@@ -153,8 +149,7 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
   if (ioType == KL_INPUT_FILE) {
     ani->pReadbuffer = static_cast<uint8_t*>(allocBytes(alloc, sizes.window));
     if (!ani->pReadbuffer) {
-      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                    "[%s:%d]pReadbuffer is null.");
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]pReadbuffer is null.");
       return failWith(ani, KL_DEC_OUT_OF_MEMORY_ANI);
     }
   }
@@ -175,14 +170,11 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
   ani->pOutputBuffer3 = static_cast<uint8_t*>(allocZeroed(alloc, sizes.output));
   if (!ani->pOutputBuffer1 || !ani->pOutputBuffer2 || !ani->pOutputBuffer3) {
     if (!ani->pOutputBuffer1)
-      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                    "[%s:%d]pOutputBuffer1 is null.");
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]pOutputBuffer1 is null.");
     if (!ani->pOutputBuffer2)
-      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                    "[%s:%d]pOutputBuffer2 is null.");
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]pOutputBuffer2 is null.");
     if (!ani->pOutputBuffer3)
-      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
-                    "[%s:%d]pOutputBuffer3 is null.");
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]pOutputBuffer3 is null.");
     return failWith(ani, KL_DEC_OUT_OF_MEMORY_ANI);
   }
 

@@ -6,6 +6,7 @@
 #include "core/byte_cursor.h"
 #include "core/header_kind.h"
 #include "core/last_error.h"
+#include "core/image_info.h"
 #include "core/log.h"
 #include "kelvo_header.h"
 #include "kelvo_types.h"
@@ -19,17 +20,7 @@ constexpr int32_t kFHeaderSize = 20;
 extern "C" KELVO_API int KelvoDecCommon_FGetDecoderInfo(const uint8_t* header, int size,
                                                         KelvoDecoderInfo* out) {
   using namespace kelvo;
-  if (!header || !out) {
-    storeError(KL_DEC_INVALID_ADDRESS_ANI);
-    KELVO_LOGE(KELVO_TAG_COMMON, "[%s:%d]KL GetDecoderInfo invalid address ani");
-    return 0;
-  }
-  if (size < 1) {
-    storeError(KL_DEC_INVALID_SIZE_ANI);
-    KELVO_LOGE(KELVO_TAG_COMMON, "[%s:%d]KL GetDecoderInfo invalid size ani");
-    return 0;
-  }
-  std::memset(out, 0, sizeof *out);
+  if (!beginHeaderRead(header, size, out, __func__)) return 0;
   // The whole header must be there before any field of it is read.
   if (size < kFHeaderSize) {
     storeError(KL_DEC_INVALID_ADDRESS_ANI);

@@ -1,6 +1,9 @@
 // Setting the type fields of a decoder-information record.
 #include "core/image_info.h"
 
+#include <cstring>
+
+#include "core/last_error.h"
 #include "core/log.h"
 #include "kelvo_types.h"
 
@@ -15,6 +18,21 @@ bool applyStoredType(KelvoDecoderInfo* info, uint32_t type) {
   info->raw_type = static_cast<int32_t>(type);
   info->bitsPerPixel = KelvoTypeBitsPerPixel[type];
   info->alphaFlag = KelvoTypeHasAlpha[type];
+  return true;
+}
+
+bool beginHeaderRead(const uint8_t* header, int size, KelvoDecoderInfo* out, const char* reader) {
+  if (!header || !out) {
+    storeError(KL_DEC_INVALID_ADDRESS_ANI);
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, reader, "[%s:%d]KL GetDecoderInfo invalid address ani");
+    return false;
+  }
+  if (size < 1) {
+    storeError(KL_DEC_INVALID_SIZE_ANI);
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, reader, "[%s:%d]KL GetDecoderInfo invalid size ani");
+    return false;
+  }
+  std::memset(out, 0, sizeof *out);
   return true;
 }
 

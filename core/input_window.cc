@@ -70,13 +70,13 @@ int checkFile(KelvoDecoderAniInfo* ani, int want) {
     got = DravoKelvo_Fread(base + held, 1, static_cast<unsigned int>(start), ani->filehandler);
     if (got == 0 && held < kMinTailBytes) {
       KELVO_LOGE_AS(KELVO_TAG_COMMON, "KelvoDecCommon_CheckBuffer",
-                    "[%s:%d]file read error. fileread %d bytesInBuffer %d.",
-                    static_cast<int>(got), held);
+                    "[%s:%d]file read error. fileread %d bytesInBuffer %d.", static_cast<int>(got),
+                    held);
       return 0;
     }
   } else {
-    got = DravoKelvo_Fread(base, 1, static_cast<unsigned int>(ani->readBufferSize),
-                           ani->filehandler);
+    got =
+        DravoKelvo_Fread(base, 1, static_cast<unsigned int>(ani->readBufferSize), ani->filehandler);
     if (got < 1) {
       KELVO_LOGE_AS(KELVO_TAG_COMMON, "KelvoDecCommon_CheckBuffer",
                     "[%s:%d]file read error. fileread %d.", static_cast<int>(got));

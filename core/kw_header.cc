@@ -14,17 +14,7 @@
 extern "C" KELVO_API int KelvoDecCommon_WGetDecoderInfo(const uint8_t* header, int size,
                                                         KelvoDecoderInfo* out) {
   using namespace kelvo;
-  if (!header || !out) {
-    storeError(KL_DEC_INVALID_ADDRESS_ANI);
-    KELVO_LOGE(KELVO_TAG_COMMON, "[%s:%d]KL GetDecoderInfo invalid address ani");
-    return 0;
-  }
-  if (size < 1) {
-    storeError(KL_DEC_INVALID_SIZE_ANI);
-    KELVO_LOGE(KELVO_TAG_COMMON, "[%s:%d]KL GetDecoderInfo invalid size ani");
-    return 0;
-  }
-  std::memset(out, 0, sizeof *out);
+  if (!beginHeaderRead(header, size, out, __func__)) return 0;
   if (size < 3) {
     storeError(KL_DEC_INVALID_ADDRESS_ANI);
     KELVO_LOGE(KELVO_TAG_COMMON, "[%s:%d]KL GetDecoderInfo out of bound address ani");

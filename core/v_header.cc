@@ -17,6 +17,7 @@
 #include "core/byte_cursor.h"
 #include "core/header_kind.h"
 #include "core/last_error.h"
+#include "core/image_info.h"
 #include "core/log.h"
 #include "kelvo_header.h"
 #include "kelvo_types.h"
@@ -195,17 +196,7 @@ int readIm(const uint8_t* h, int size, KelvoDecoderInfo* out) {
 extern "C" KELVO_API int KelvoDecCommon_VGetDecoderInfo(const uint8_t* header, int size,
                                                         KelvoDecoderInfo* out, int /*magic*/) {
   using namespace kelvo;
-  if (!header || !out) {
-    storeError(KL_DEC_INVALID_ADDRESS_ANI);
-    KELVO_LOGE(KELVO_TAG_COMMON, "[%s:%d]KL GetDecoderInfo invalid address ani");
-    return 0;
-  }
-  if (size < 1) {
-    storeError(KL_DEC_INVALID_SIZE_ANI);
-    KELVO_LOGE(KELVO_TAG_COMMON, "[%s:%d]KL GetDecoderInfo invalid size ani");
-    return 0;
-  }
-  std::memset(out, 0, sizeof *out);
+  if (!beginHeaderRead(header, size, out, __func__)) return 0;
   if (size < 6) return refuseShort();
   const uint8_t* h = header;
   if (hasMagic(h, size, "IT") && (h[5] & 0x7F) == kVersionByte) return readIt(h, size, out);

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const int padding = input[0] & 7;
-  KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(input.data(), KL_INPUT_MEMORY, n, padding);
+  KelvoDecoderAniInfo* ani =
+      KelvoDecCommon_CreateAniInfo(input.data(), KL_INPUT_MEMORY, n, padding);
   if (!ani) return 0;
 
   // A private copy of the public fields, as a worker thread holds it.

@@ -89,8 +89,8 @@ TEST(AniBufferSizes, FollowTheStrideAndTheLargestRawFrame) {
 TEST(AniCreate, MemoryInputKeepsTheStreamAndSizesEveryBuffer) {
   const AniStream s = writeAniStream(klFrame(5, 4, RGBA), {40, 50, 60});
   const AniBufferSizes sizes = aniBufferSizes(5, 4, RGBA, 1, 3);
-  KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(
-      s.bytes.data(), KL_INPUT_MEMORY, static_cast<int>(s.bytes.size()), 3);
+  KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
+                                                          static_cast<int>(s.bytes.size()), 3);
   ASSERT_NE(ani, nullptr);
   EXPECT_EQ(ani->input_type, KL_INPUT_MEMORY);
   EXPECT_EQ(ani->input_size, 150);
@@ -122,8 +122,8 @@ TEST(AniCreate, MemoryInputKeepsTheStreamAndSizesEveryBuffer) {
 TEST(AniCreate, OpaqueTypesHaveNoWorkBuffers) {
   for (uint8_t type : {RGB565, RGB888, BGR888}) {
     const AniStream s = writeAniStream(klFrame(8, 8, type), {40, 40});
-    KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(
-        s.bytes.data(), KL_INPUT_MEMORY, static_cast<int>(s.bytes.size()), 0);
+    KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
+                                                            static_cast<int>(s.bytes.size()), 0);
     ASSERT_NE(ani, nullptr);
     EXPECT_EQ(ani->pImageBuffer1, nullptr);
     EXPECT_EQ(ani->pImageBuffer2, nullptr);
@@ -178,8 +178,18 @@ TEST(AniDestroy, NullIsIgnored) { KelvoDecCommon_DestroyAniInfo(nullptr); }
 
 struct FailCase {
   const char* name;
-  enum Input { kStream, kNull, kGarbage, kZeroWidth, kMissingPath, kShortFile, kJunkFile,
-               kHuge565, kHugeAlpha, kHugeFile } input;
+  enum Input {
+    kStream,
+    kNull,
+    kGarbage,
+    kZeroWidth,
+    kMissingPath,
+    kShortFile,
+    kJunkFile,
+    kHuge565,
+    kHugeAlpha,
+    kHugeFile
+  } input;
   int ioType;
   int size;  // -1: the stream's own size
   int padding;
@@ -199,6 +209,7 @@ TEST(AniCreate, EveryFailureStoresItsCodeAndLogsItsMessages) {
   const Bytes hugeAlpha = writeAniStream(klFrame(65535, 65535, RGBA), {40}).bytes;
   const std::string missing = ::testing::TempDir() + "kelvo_no_such_file.bin";
 
+  // clang-format off
   const FailCase cases[] = {
       {"memory size 0", FailCase::kStream, KL_INPUT_MEMORY, 0, 0, KL_DEC_INVALID_SIZE_ANI,
        {"KL CreateAniInfo invalid size ani"}},
@@ -239,22 +250,42 @@ TEST(AniCreate, EveryFailureStoresItsCodeAndLogsItsMessages) {
       {"window beyond 32 bits", FailCase::kHugeFile, KL_INPUT_FILE, 0, 0,
        KL_DEC_OUT_OF_MEMORY_ANI, {"pReadbuffer is null."}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const void* input = nullptr;
     int size = c.size;
     const Bytes* bytes = nullptr;
     switch (c.input) {
-      case FailCase::kStream: bytes = &good.bytes; break;
-      case FailCase::kNull: break;
-      case FailCase::kGarbage: bytes = &garbage; break;
-      case FailCase::kZeroWidth: bytes = &zeroWidth; break;
-      case FailCase::kMissingPath: input = missing.c_str(); break;
-      case FailCase::kShortFile: input = shortFile.path(); break;
-      case FailCase::kJunkFile: input = junkFile.path(); break;
-      case FailCase::kHuge565: bytes = &huge565; break;
-      case FailCase::kHugeAlpha: bytes = &hugeAlpha; break;
-      case FailCase::kHugeFile: input = hugeFile.path(); break;
+      case FailCase::kStream:
+        bytes = &good.bytes;
+        break;
+      case FailCase::kNull:
+        break;
+      case FailCase::kGarbage:
+        bytes = &garbage;
+        break;
+      case FailCase::kZeroWidth:
+        bytes = &zeroWidth;
+        break;
+      case FailCase::kMissingPath:
+        input = missing.c_str();
+        break;
+      case FailCase::kShortFile:
+        input = shortFile.path();
+        break;
+      case FailCase::kJunkFile:
+        input = junkFile.path();
+        break;
+      case FailCase::kHuge565:
+        bytes = &huge565;
+        break;
+      case FailCase::kHugeAlpha:
+        bytes = &hugeAlpha;
+        break;
+      case FailCase::kHugeFile:
+        input = hugeFile.path();
+        break;
     }
     if (bytes) {
       input = bytes->data();
@@ -294,6 +325,7 @@ TEST(AniCreate, EachFailedAllocationIsReportedAndNothingLeaks) {
   StreamFile file(s.bytes);
   // Calls in order: the record, the file window (file input only), the two
   // colour work buffers, the two alpha buffers, the three output buffers.
+  // clang-format off
   const AllocCase cases[] = {
       {"record", false, {0}, {"KL CreateAniInfo out of memory ani"}},
       {"window", true, {1}, {"pReadbuffer is null."}},
@@ -307,6 +339,7 @@ TEST(AniCreate, EachFailedAllocationIsReportedAndNothingLeaks) {
       {"output 2", true, {7}, {"pOutputBuffer2 is null."}},
       {"outputs 1 and 3", false, {5, 7}, {"pOutputBuffer1 is null.", "pOutputBuffer3 is null."}},
   };
+  // clang-format on
   const AniAllocator failing{&FailingAllocator::malloc, &FailingAllocator::calloc};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,10 +347,9 @@ TEST(AniCreate, EachFailedAllocationIsReportedAndNothingLeaks) {
     FailingAllocator::failing = c.failing;
     storeError(kSentinel);
     LogCapture log;
-    KelvoDecoderAniInfo* ani =
-        c.file ? createAniInfo(file.path(), KL_INPUT_FILE, 0, 0, failing)
-               : createAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
-                               static_cast<int>(s.bytes.size()), 0, failing);
+    KelvoDecoderAniInfo* ani = c.file ? createAniInfo(file.path(), KL_INPUT_FILE, 0, 0, failing)
+                                      : createAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
+                                                      static_cast<int>(s.bytes.size()), 0, failing);
     EXPECT_EQ(ani, nullptr);
     EXPECT_EQ(lastError(), KL_DEC_OUT_OF_MEMORY_ANI);
     EXPECT_EQ(createMessages(log), c.messages);
@@ -336,8 +368,8 @@ TEST(AniCreate, EachFailedAllocationIsReportedAndNothingLeaks) {
 
 TEST(AniGeometry, FramesMustKeepTheFirstHeadersSizeAndType) {
   const AniStream s = writeAniStream(klFrame(12, 10, RGB565_A), {40, 40});
-  KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(
-      s.bytes.data(), KL_INPUT_MEMORY, static_cast<int>(s.bytes.size()), 0);
+  KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
+                                                          static_cast<int>(s.bytes.size()), 0);
   ASSERT_NE(ani, nullptr);
   KelvoDecoderInfo info;
   ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(ani, &info), 1);
@@ -383,8 +415,8 @@ TEST(AniCopy, APeekOnACopyOfThePublicFieldsStaysInsideIt) {
   // copy is a heap block of exactly the public size, so any look past it
   // is caught by the sanitizer build.
   const AniStream s = writeAniStream(klFrame(8, 8, RGBA), {40, 48, 56});
-  KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(
-      s.bytes.data(), KL_INPUT_MEMORY, static_cast<int>(s.bytes.size()), 0);
+  KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
+                                                          static_cast<int>(s.bytes.size()), 0);
   ASSERT_NE(ani, nullptr);
   auto* copy = static_cast<KelvoDecoderAniInfo*>(DravoKelvo_Malloc(sizeof(KelvoDecoderAniInfo)));
   std::memcpy(copy, ani, sizeof *copy);

@@ -23,8 +23,9 @@ namespace {
 
 constexpr const char* kPeek = "KelvoDecCommon_GetAniDecoderInfo";
 constexpr const char* kCheck = "KelvoDecCommon_CheckBuffer";
-constexpr const char* kShortPeek = "bytesInBuffer <= 0, bytesInBuffer <= 12 bytesInBuffer : %d "
-                                   "return false(KelvoDecCommon_VGetDecoderInfo).";
+constexpr const char* kShortPeek =
+    "bytesInBuffer <= 0, bytesInBuffer <= 12 bytesInBuffer : %d "
+    "return false(KelvoDecCommon_VGetDecoderInfo).";
 
 KlHeader klFrame(uint16_t width, uint16_t height, uint8_t rawType) {
   KlHeader h;
@@ -173,8 +174,8 @@ TEST_P(InputWindow, ARefusedFrameSizeChangesNothing) {
   ASSERT_EQ(a.peek(&info), 1);
   ASSERT_EQ(a.check(), 1);
   const int32_t held = a->bytesInBuffer;
-  for (int64_t used : {int64_t{0}, int64_t{-1}, int64_t{held} + 1, int64_t{1} << 40,
-                       int64_t{INT32_MIN}}) {
+  for (int64_t used :
+       {int64_t{0}, int64_t{-1}, int64_t{held} + 1, int64_t{1} << 40, int64_t{INT32_MIN}}) {
     SCOPED_TRACE(used);
     EXPECT_FALSE(consumeFrame(a.get(), used));
     EXPECT_EQ(a->bytesInBuffer, held);
@@ -333,9 +334,8 @@ TEST(FileWindow, AShortTailFailsTheRefillALongerOneGoesOn) {
               Bytes(s.bytes.begin() + 40, s.bytes.end()));
     if (tail < 30) {
       EXPECT_EQ(ok, 0);
-      EXPECT_TRUE(logged(log, kCheck,
-                         "file read error. fileread 0 bytesInBuffer " + std::to_string(tail) +
-                             "."));
+      EXPECT_TRUE(logged(
+          log, kCheck, "file read error. fileread 0 bytesInBuffer " + std::to_string(tail) + "."));
     } else {
       EXPECT_EQ(ok, 1);
       EXPECT_TRUE(log.messages().empty());
@@ -410,9 +410,9 @@ TEST(CheckBuffer, AnUnknownInputTypeIsRefused) {
 struct PeekCase {
   const char* name;
   Bytes frame;
-  int expected;             // the peek's result
-  std::string message;      // and its message on failure
-  int threadExpected;       // the twin without the twelve-byte test
+  int expected;         // the peek's result
+  std::string message;  // and its message on failure
+  int threadExpected;   // the twin without the twelve-byte test
   std::string threadMessage;
 };
 
@@ -484,8 +484,8 @@ TEST(Peek, EachHeaderKindGoesToItsReader) {
       const int32_t sumBefore = a->accFrameSize;
       LogCapture log;
       std::memset(&info, 0xA5, sizeof info);
-      const int got = forThread ? KelvoDecCommon_GetAniDecoderInfoForThread(a.get(), &info)
-                                : a.peek(&info);
+      const int got =
+          forThread ? KelvoDecCommon_GetAniDecoderInfoForThread(a.get(), &info) : a.peek(&info);
       EXPECT_EQ(got, forThread ? c.threadExpected : c.expected);
       // Peeking leaves the read position; the frame pointer is the frame.
       EXPECT_EQ(a->bufferpoint, 0);
@@ -556,22 +556,20 @@ struct MalformedCase {
 TEST(MalformedStreams, StopCleanlyAfterTheGoodFrames) {
   const MalformedCase cases[] = {
       {"intact", [](AniStream&) {}, 4, 4},
-      {"cut inside frame 3's header",
-       [](AniStream& s) { s.bytes.resize(s.offsets[2] + 10); }, 2, 2},
-      {"cut inside frame 3's body",
-       [](AniStream& s) { s.bytes.resize(s.offsets[2] + 30); }, 2, 2},
+      {"cut inside frame 3's header", [](AniStream& s) { s.bytes.resize(s.offsets[2] + 10); }, 2,
+       2},
+      {"cut inside frame 3's body", [](AniStream& s) { s.bytes.resize(s.offsets[2] + 30); }, 2, 2},
       {"frame 2 length 0", [](AniStream& s) { putU32LE(s.bytes, s.offsets[1] + 12, 0); }, 1, 1},
       {"frame 2 length past the end",
        [](AniStream& s) { putU32LE(s.bytes, s.offsets[1] + 12, 0x7FFFFFFF); }, 1, 1},
       {"frame 2 length negative",
        [](AniStream& s) { putU32LE(s.bytes, s.offsets[1] + 12, 0xFFFFFFF0u); }, 1, 1},
-      {"frame 2 length one short",
-       [](AniStream& s) { putU32LE(s.bytes, s.offsets[1] + 12, 39); }, 2, 2},
+      {"frame 2 length one short", [](AniStream& s) { putU32LE(s.bytes, s.offsets[1] + 12, 39); },
+       2, 2},
       {"frame 3 magic broken", [](AniStream& s) { s.bytes[s.offsets[2]] = 'X'; }, 2, 2},
       {"frame 3 of another type", [](AniStream& s) { s.bytes[s.offsets[2] + 3] = RGBA; }, 2, 2},
       {"frame 4 of type 9", [](AniStream& s) { s.bytes[s.offsets[3] + 3] = 9; }, 3, 3},
-      {"frame 2 zero height",
-       [](AniStream& s) { putU16LE(s.bytes, s.offsets[1] + 8, 0); }, 1, 1},
+      {"frame 2 zero height", [](AniStream& s) { putU16LE(s.bytes, s.offsets[1] + 8, 0); }, 1, 1},
       // The last frame claims more bytes than the file window holds.
       {"last frame longer than the window",
        [](AniStream& s) { putU32LE(s.bytes, s.offsets[3] + 12, 57); }, 3, 3},

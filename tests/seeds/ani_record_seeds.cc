@@ -29,9 +29,9 @@ std::vector<Bytes> aniRecordSeeds() {
   k.width = 4;
   k.height = 4;
   Bytes mixed = writeAniStream(k, {30}).bytes;
-  for (const Bytes& frame : {writeItHeader(ItHeader{}), writeIfegHeader(IfegHeader{}),
-                             writeImHeader(ImHeader{}), writeKwHeader(KwHeader{}),
-                             writeFHeader(FHeader{})}) {
+  for (const Bytes& frame :
+       {writeItHeader(ItHeader{}), writeIfegHeader(IfegHeader{}), writeImHeader(ImHeader{}),
+        writeKwHeader(KwHeader{}), writeFHeader(FHeader{})}) {
     mixed.insert(mixed.end(), frame.begin(), frame.end());
   }
   out.push_back(mixed);
