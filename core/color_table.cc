@@ -15,6 +15,7 @@
 
 #include "core/byte_cursor.h"
 #include "core/log.h"
+#include "kelvo_ani.h"
 #include "kelvo_color_table.h"
 #include "kelvo_header.h"
 #include "kelvo_shims.h"
@@ -236,9 +237,10 @@ KELVO_API int KelvoMakeColorTable(const uint8_t* stream, int size, uint8_t* tabl
   return 0;
 }
 
-// The frame's header is read from the input at the frame's offset, bounded
-// by the bytes the memory input holds from there on. The threaded path that
-// calls this keeps the whole stream in memory; other input is left alone.
+// The frame's header is peeked through its record; its palette is read from
+// the input at the frame's offset, bounded by the bytes the memory input
+// holds from there on. The threaded path that calls this keeps the whole
+// stream in memory; other input is left alone.
 KELVO_API void indexColorProcess(KelvoDecoderAniInfo* frame, uint8_t* out, int inputSize,
                                  uint8_t* inputBase) {
   if (!frame || !out || frame->input_type != KL_INPUT_MEMORY || !frame->pReadbuffer) return;
@@ -246,8 +248,7 @@ KELVO_API void indexColorProcess(KelvoDecoderAniInfo* frame, uint8_t* out, int i
   const int64_t avail = static_cast<int64_t>(frame->input_size) - at;
   if (at < 0 || avail < 1) return;
   KelvoDecoderInfo info;
-  if (!KelvoDecCommon_KGetDecoderInfo_ANI(frame->pReadbuffer + at, static_cast<int>(avail), &info))
-    return;
+  if (!KelvoDecCommon_GetAniDecoderInfo(frame, &info)) return;
   if (!info.vdec.indexColor) return;
   const int64_t outBytes = static_cast<int64_t>(info.width) * info.height * 4;
   kelvo::expandIndexFrame(info, inputBase ? inputBase + at : nullptr, avail, inputSize, out,

@@ -16,5 +16,6 @@
 #include "kelvo_index.h"
 #include "kelvo_fcodec.h"
 #include "kelvo_vcodec.h"
+#include "kelvo_huffman.h"
 
 #endif /* KELVO_DECODER_H */

@@ -1,0 +1,17 @@
+// The plain tree walk that the lookup decode is checked against.
+#include "wcodec/plane_readers.h"
+
+namespace kelvo {
+
+int32_t decodeSymbolByWalk(BitReader& bits, const HuffmanNode* root) {
+  const HuffmanNode* node = root;
+  if (!node) return 0;
+  while (node->child[0]) {
+    const HuffmanNode* next = node->child[bits.bit()];
+    if (!next) break;
+    node = next;
+  }
+  return node->symbol;
+}
+
+}  // namespace kelvo
