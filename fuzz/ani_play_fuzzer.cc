@@ -2,6 +2,7 @@
 // the public API until it ends or fails.
 #include "fuzz/fuzz_input.h"
 #include "kelvo_api.h"
+#include "kelvo_types.h"
 #include "platform/android_log.h"
 
 namespace {
@@ -12,7 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > kelvo::fuzz::kMaxInput) return 0;
   kelvo::platform::setLogHook(&quiet, nullptr);
   std::vector<uint8_t> input = kelvo::fuzz::exactCopy(data, size);
-  const int padding = size > 0 ? data[size - 1] % 3 : 0;
+  // Creation sizes its buffers from the first header: keep them small.
+  KelvoDecoderHeader header;
+  if (!KelvoDecParseHeader(input.data(), KL_INPUT_MEMORY, static_cast<int>(size), &header) ||
+      int64_t{header.width} * header.height > (1 << 16))
+    return 0;
+  const int padding = data[size - 1] % 3;
   KelvoDecoderAniInfo* ani = KelvoDecCreateAniInfoDecPadding(input.data(), KL_INPUT_MEMORY,
                                                              static_cast<int>(size), padding);
   if (!ani) return 0;

@@ -4,6 +4,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "kelvo_api.h"
+#include "kelvo_types.h"
 #include "kelvo_header.h"
 #include "platform/android_log.h"
 
