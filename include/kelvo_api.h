@@ -9,6 +9,39 @@
 
 KELVO_EXTERN_C_BEGIN
 
+/* Decodes a still image of size bytes into out, which must hold
+ * width x height pixels of the delivered type (KelvoTypeBytesPerPixel of
+ * the stored type; RGB565 for small-header "IT" images). Returns the stream
+ * bytes the frame used, 0 or a negative code on failure. */
+KELVO_API int KelvoDecodeFrame(const uint8_t* input, int size, uint8_t* out);
+
+/* Creates the record that plays an animation from memory (ioType 1: the
+ * whole stream of size bytes, kept alive by the caller until destruction)
+ * or from a file (ioType 0: input is a path). Null on failure. */
+KELVO_API KelvoDecoderAniInfo* KelvoDecCreateAniInfo(const void* input, int ioType, int size);
+
+/* The same, with padding pixels at the end of each row of the record's
+ * frame buffers. */
+KELVO_API KelvoDecoderAniInfo* KelvoDecCreateAniInfoDecPadding(const void* input, int ioType,
+                                                               int size, int padding);
+
+/* Decodes the next frame into out, which holds width x height pixels of the
+ * stored type (copied contiguously from the record's frame buffer). Returns
+ * the stream bytes used; 0 for the last frame (still delivered), a refused
+ * codec type or a failure; a negative code from the V driver. */
+KELVO_API int KelvoDecodeAniFrame(KelvoDecoderAniInfo* ani, uint8_t* out);
+
+/* Decodes the next frame and scales it into dst (dstWidth x dstHeight
+ * pixels of the stored type). As KelvoDecodeAniFrame; -1 when scaling fails. */
+KELVO_API int KelvoDecodeAniScaledFrame(KelvoDecoderAniInfo* ani, uint8_t* dst, int dstWidth,
+                                        int dstHeight);
+
+/* The size of the next frame; 1, or 0 when it cannot be peeked. */
+KELVO_API int KelvoDecodeAniGetWidthHeight(KelvoDecoderAniInfo* ani, int* width, int* height);
+
+/* Releases the record and everything it owns; null is ignored. */
+KELVO_API void KelvoDecDestroyAniInfo(KelvoDecoderAniInfo* ani);
+
 /* Parses the header of a memory buffer or a file into out; 1 or 0. */
 KELVO_API int KelvoDecParseHeader(const void* input, int ioType, int size, KelvoDecoderHeader* out);
 

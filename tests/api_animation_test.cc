@@ -1,0 +1,256 @@
+// V animations through the public API, frame by frame as a caller plays
+// them: pixels of every frame, the last-frame rule, padding, scaling, file
+// input and the failure results.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+#include "kelvo_ani.h"
+#include "kelvo_api.h"
+#include "kelvo_vdriver.h"
+#include "kelvo_types.h"
+#include "support/guarded_buffer.h"
+#include "support/log_capture.h"
+#include "support/v_animation_builder.h"
+#include "support/v_still_builder.h"
+
+namespace kelvo::test {
+namespace {
+
+struct AniCase {
+  const char* name;
+  VAnimationSpec spec;
+  friend void PrintTo(const AniCase& c, std::ostream* os) { *os << c.name; }
+};
+
+Bytes expectedFrame(const VAnimation& a, int type, size_t i) {
+  return expectedPixels(type, a.images[i], a.alphas.empty() ? std::vector<uint8_t>{} : a.alphas[i]);
+}
+
+// Plays the animation through ani and checks every frame and result.
+void playAndCheck(KelvoDecoderAniInfo* ani, const VAnimation& a, int type) {
+  const size_t n = a.images.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Bytes expected = expectedFrame(a, type, i);
+    GuardedBuffer out(expected.size());
+    int w = 0, h = 0;
+    ASSERT_EQ(KelvoDecodeAniGetWidthHeight(ani, &w, &h), 1);
+    EXPECT_EQ(w, a.images[i].width);
+    const int r = KelvoDecodeAniFrame(ani, out.data());
+    if (i + 1 < n) {
+      EXPECT_EQ(r, a.frameSizes[i]) << "frame " << i + 1;
+    } else {
+      EXPECT_EQ(r, 0) << "the last frame returns 0";
+    }
+    EXPECT_EQ(out.contents(), expected) << "frame " << i + 1;
+    EXPECT_TRUE(out.guardIntact());
+  }
+  // One call past the end fails its peek and returns 0.
+  LogCapture log;
+  uint8_t sink[8];
+  EXPECT_EQ(KelvoDecodeAniFrame(ani, sink), 0);
+  EXPECT_TRUE(log.has("return false(KelvoDecCommon_GetAniDecoderInfo).", "KelvoDecoder"));
+}
+
+class ApiAnimation : public ::testing::TestWithParam<AniCase> {};
+
+TEST_P(ApiAnimation, PlaysEveryFrameFromMemory) {
+  const VAnimation a = buildKlVAnimation(GetParam().spec);
+  KelvoDecoderAniInfo* ani =
+      KelvoDecCreateAniInfo(a.stream.data(), KL_INPUT_MEMORY, static_cast<int>(a.stream.size()));
+  ASSERT_NE(ani, nullptr);
+  playAndCheck(ani, a, GetParam().spec.rawType);
+  KelvoDecDestroyAniInfo(ani);
+}
+
+// A file is read through a window that holds the largest raw frame, so the
+// file cases use images whose coded frames are smaller than their raw form.
+class ApiAnimationFile : public ::testing::TestWithParam<AniCase> {};
+
+TEST_P(ApiAnimationFile, PlaysEveryFrameFromAFile) {
+  const VAnimation a = buildKlVAnimation(GetParam().spec);
+  char path[] = "/tmp/kelvo_ani_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, a.stream.data(), a.stream.size()), static_cast<ssize_t>(a.stream.size()));
+  close(fd);
+  KelvoDecoderAniInfo* ani = KelvoDecCreateAniInfo(path, KL_INPUT_FILE, 0);
+  ASSERT_NE(ani, nullptr);
+  playAndCheck(ani, a, GetParam().spec.rawType);
+  KelvoDecDestroyAniInfo(ani);
+  std::remove(path);
+}
+
+const AniCase kAniCases[] = {
+    {"rgb565", {0, 24, 20, 4, false, 3}},
+    {"rgb888 via the third buffer", {1, 17, 9, 3, false, 4}},
+    {"rgba with alpha planes", {6, 16, 12, 5, false, 5}},
+    {"a_rgb565 odd width", {4, 9, 8, 3, false, 6}},
+    {"rgb565 strip skipping", {0, 20, 40, 4, true, 7}},
+    {"one pixel", {0, 1, 1, 3, false, 8}},
+};
+
+std::string caseName(const ::testing::TestParamInfo<AniCase>& info) {
+  std::string n = info.param.name;
+  for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ApiAnimation, ::testing::ValuesIn(kAniCases), caseName);
+
+const AniCase kFileCases[] = {
+    {"rgb565", {0, 24, 20, 4, false, 3}},
+    {"rgb888 via the third buffer", {1, 17, 9, 3, false, 4}},
+    {"rgba with alpha planes", {6, 16, 12, 5, false, 5}},
+    {"rgb565 strip skipping", {0, 20, 40, 4, true, 7}},
+};
+INSTANTIATE_TEST_SUITE_P(Streams, ApiAnimationFile, ::testing::ValuesIn(kFileCases), caseName);
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+KelvoDecoderAniInfo* openMemory(const Bytes& stream, int padding = 0) {
+  return KelvoDecCreateAniInfoDecPadding(stream.data(), KL_INPUT_MEMORY,
+                                         static_cast<int>(stream.size()), padding);
+}
+
+TEST(ApiAnimationOutput, PaddedRecordDeliversTheFirstBytesOfItsPaddedFrame) {
+  const VAnimation a = buildKlVAnimation({0, 6, 5, 3, false, 12});
+  KelvoDecoderAniInfo* ani = openMemory(a.stream, 3);
+  ASSERT_NE(ani, nullptr);
+  for (size_t i = 0; i < a.images.size(); ++i) {
+    // The record's frame rows are width + padding pixels; the copy to the
+    // caller is width x height pixels taken from its start.
+    Bytes padded;
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 6; ++x) appendU16LE(padded, a.images[i].at(x, y));
+      for (int x = 0; x < 3; ++x) appendU16LE(padded, 0);
+    }
+    padded.resize(6 * 5 * 2);
+    GuardedBuffer out(padded.size());
+    KelvoDecodeAniFrame(ani, out.data());
+    EXPECT_EQ(out.contents(), padded) << "frame " << i + 1;
+    EXPECT_TRUE(out.guardIntact());
+  }
+  KelvoDecDestroyAniInfo(ani);
+}
+
+TEST(ApiAnimationOutput, ScaledFrames) {
+  const VAnimation a = buildKlVAnimation({0, 16, 8, 3, false, 13});
+  KelvoDecoderAniInfo* ani = openMemory(a.stream);
+  ASSERT_NE(ani, nullptr);
+  // At its own size a frame comes through unchanged.
+  GuardedBuffer same(16 * 8 * 2);
+  EXPECT_EQ(KelvoDecodeAniScaledFrame(ani, same.data(), 16, 8), a.frameSizes[0]);
+  EXPECT_EQ(same.contents(), expectedPixels(0, a.images[0], {}));
+  EXPECT_TRUE(same.guardIntact());
+  // Smaller and larger sizes fill exactly the destination.
+  GuardedBuffer half(8 * 4 * 2);
+  EXPECT_EQ(KelvoDecodeAniScaledFrame(ani, half.data(), 8, 4), a.frameSizes[1]);
+  EXPECT_TRUE(half.guardIntact());
+  EXPECT_FALSE(half.untouched());
+  GuardedBuffer big(33 * 17 * 2);
+  EXPECT_EQ(KelvoDecodeAniScaledFrame(ani, big.data(), 33, 17), 0);  // the last frame
+  EXPECT_TRUE(big.guardIntact());
+  KelvoDecDestroyAniInfo(ani);
+}
+
+TEST(ApiAnimationOutput, ScalingRefusalIsMinusOne) {
+  const VAnimation a = buildKlVAnimation({0, 8, 8, 2, false, 14});
+  KelvoDecoderAniInfo* ani = openMemory(a.stream);
+  ASSERT_NE(ani, nullptr);
+  LogCapture log;
+  uint8_t dst[16];
+  EXPECT_EQ(KelvoDecodeAniScaledFrame(ani, dst, 0, 4), -1);
+  EXPECT_TRUE(log.has("return false(KelvoDecCommon_ScaleAniImage_ANI).", "KelvoDecoder"));
+  KelvoDecDestroyAniInfo(ani);
+}
+
+// Frame failures, each from a stream that is whole up to one damaged frame.
+TEST(ApiAnimationFailures, DamagedSecondFrameIsMinusNine) {
+  const VAnimation a = buildKlVAnimation({0, 16, 16, 3, false, 15});
+  struct Case {
+    const char* name;
+    std::function<Bytes()> stream;
+    int32_t result;
+    const char* message;
+  } cases[] = {
+      {"frame 2 cut short",
+       [&] { return Bytes(a.stream.begin(), a.stream.begin() + static_cast<long>(a.frameSizes[0] + 30)); },
+       KL_DEC_ANI_FAIL_ANI, "KL DecodeAniFrame_Low ani fail ani."},
+      {"frame 2 of another width",
+       [&] {
+         Bytes b = a.stream;
+         putU16LE(b, static_cast<size_t>(a.frameSizes[0]) + 6, 15);
+         return b;
+       },
+       KL_DEC_ANI_FAIL_ANI, "KL DecodeAniFrame_Low ani fail ani."},
+      {"frame 2 raw colour past the end",
+       [&] {
+         Bytes b(a.stream.begin(), a.stream.begin() + static_cast<long>(a.frameSizes[0] + 40));
+         b[static_cast<size_t>(a.frameSizes[0]) + 4] |= 0x20;  // raw colour
+         return b;
+       },
+       KL_DEC_INVALID_ADDRESS_ANI, "KL DecodeAniFrame_Low out of bound address ani"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes stream = c.stream();
+    stream.shrink_to_fit();
+    KelvoDecoderAniInfo* ani = openMemory(stream);
+    ASSERT_NE(ani, nullptr);
+    GuardedBuffer out(16 * 16 * 2);
+    EXPECT_EQ(KelvoDecodeAniFrame(ani, out.data()), a.frameSizes[0]);
+    LogCapture log;
+    GuardedBuffer out2(16 * 16 * 2);
+    EXPECT_EQ(KelvoDecodeAniFrame(ani, out2.data()), c.result);
+    EXPECT_TRUE(log.has(c.message, "KelvoVDecoderLow"));
+    EXPECT_TRUE(out2.guardIntact());
+    KelvoDecDestroyAniInfo(ani);
+  }
+}
+
+TEST(ApiAnimationFailures, WindowThatCannotBeFilledIsMinusTen) {
+  const VAnimation a = buildKlVAnimation({0, 8, 8, 3, false, 16});
+  KelvoDecoderAniInfo* ani = openMemory(a.stream);
+  ASSERT_NE(ani, nullptr);
+  KelvoDecoderInfo info;
+  ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(ani, &info), 1);
+  ani->lastFrameSize = ani->input_size + 1;  // the next frame would start past the input
+  LogCapture log;
+  uint8_t* frame = nullptr;
+  EXPECT_EQ(Kelvo_VDecodeAniFrame_Low(ani, &frame, &info), KL_DEC_NOT_ENOUGH_DATA_ANI);
+  EXPECT_TRUE(log.has("KL DecodeAniFrame_Low ani not enough data ani.", "KelvoVDecoderLow"));
+  KelvoDecDestroyAniInfo(ani);
+}
+
+TEST(ApiAnimationFailures, OnlyCodecTypeZeroPlays) {
+  VAnimation a = buildKlVAnimation({0, 8, 8, 2, false, 17});
+  a.stream[5] = static_cast<uint8_t>((a.stream[5] & 0xF0) | 2);  // codec type 2
+  KelvoDecoderAniInfo* ani = openMemory(a.stream);
+  ASSERT_NE(ani, nullptr);
+  GuardedBuffer out(8 * 8 * 2);
+  EXPECT_EQ(KelvoDecodeAniFrame(ani, out.data()), 0);
+  EXPECT_TRUE(out.untouched());
+  KelvoDecDestroyAniInfo(ani);
+}
+
+TEST(ApiAnimationFailures, NullRecord) {
+  LogCapture log;
+  uint8_t out[4];
+  int w = 0, h = 0;
+  EXPECT_EQ(KelvoDecodeAniFrame(nullptr, out), 0);
+  EXPECT_EQ(KelvoDecodeAniScaledFrame(nullptr, out, 1, 1), 0);
+  EXPECT_EQ(KelvoDecodeAniGetWidthHeight(nullptr, &w, &h), 0);
+  EXPECT_TRUE(log.has("pAniDecInfo is null.", "KelvoDecoder"));
+  KelvoDecDestroyAniInfo(nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test

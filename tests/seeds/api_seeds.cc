@@ -1,0 +1,34 @@
+// Seeds for the public decode fuzz targets: V stills of every type and V
+// animations, made by the test writers.
+#include "support/seeds.h"
+#include "support/v_animation_builder.h"
+#include "support/v_still_builder.h"
+
+namespace kelvo::test {
+namespace {
+
+std::vector<Bytes> stillSeeds() {
+  std::vector<Bytes> out;
+  for (uint8_t type = 0; type < 8; ++type) {
+    const Rgb565Image img = makeMixedImage(9, 7, type);
+    const auto alpha = makeMixedAlpha(9, 7, type + 100);
+    out.push_back(buildKlVStill(type, img, type >= 3 ? alpha : std::vector<uint8_t>{}).bytes);
+  }
+  VStillOptions raw;
+  raw.rawColor = raw.rawAlpha = true;
+  out.push_back(buildKlVStill(6, makeMixedImage(5, 3, 1), makeMixedAlpha(5, 3, 2), raw).bytes);
+  return out;
+}
+
+std::vector<Bytes> animationSeeds() {
+  std::vector<Bytes> out;
+  out.push_back(buildKlVAnimation({0, 12, 10, 3, false, 1}).stream);
+  out.push_back(buildKlVAnimation({6, 9, 7, 3, false, 2}).stream);
+  out.push_back(buildKlVAnimation({1, 8, 20, 4, true, 3}).stream);
+  return out;
+}
+
+}  // namespace
+KELVO_REGISTER_SEEDS("decode_frame_fuzzer", stillSeeds);
+KELVO_REGISTER_SEEDS("ani_play_fuzzer", animationSeeds);
+}  // namespace kelvo::test

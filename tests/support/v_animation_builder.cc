@@ -1,0 +1,75 @@
+#include "support/v_animation_builder.h"
+
+#include <cstring>
+
+namespace kelvo::test {
+namespace {
+
+KlHeader headerFor(const VAnimationSpec& s, int frameNumber) {
+  KlHeader h;
+  h.version = 15;
+  h.rawType = s.rawType;
+  h.animation = true;
+  h.totalFrames = static_cast<uint16_t>(s.frames);
+  h.frameNumber = static_cast<uint16_t>(frameNumber);
+  h.width = static_cast<uint16_t>(s.width);
+  h.height = static_cast<uint16_t>(s.height);
+  h.lineSkip = s.lineSkip;
+  return h;
+}
+
+// The record the KL reader fills for such a header, as far as the writers
+// need it.
+KelvoDecoderInfo infoFor(const VAnimationSpec& s) {
+  KelvoDecoderInfo info;
+  std::memset(&info, 0, sizeof info);
+  info.width = s.width;
+  info.height = s.height;
+  info.raw_type = s.rawType;
+  info.aniFlag = 1;
+  info.totalFrameNumber = s.frames;
+  info.frameNumber = 1;
+  info.headerSize = 24;
+  info.vdec.multiFrame = s.frames >= 2;
+  info.vdec.vdecVersion = 7;
+  info.vdec.headerVersion = 15;
+  info.vdec.modeBits = 2;
+  info.vdec.header_len = 24;
+  info.vdec.lineSkip = s.lineSkip;
+  return info;
+}
+
+}  // namespace
+
+VAnimation buildKlVAnimation(const VAnimationSpec& spec) {
+  VAnimation a;
+  const bool withAlpha = spec.rawType >= 3;
+  Rgb565Image img = makeMixedImage(spec.width, spec.height, spec.seed);
+  std::vector<uint8_t> alpha;
+  if (withAlpha) alpha = makeMixedAlpha(spec.width, spec.height, spec.seed + 1);
+  for (int n = 1; n <= spec.frames; ++n) {
+    if (n > 1) {
+      img = evolveImage(img, spec.seed * 31 + n);
+      if (withAlpha) alpha = evolveAlpha(alpha, spec.width, spec.height, spec.seed * 37 + n);
+    }
+    a.images.push_back(img);
+    if (withAlpha) a.alphas.push_back(alpha);
+  }
+  VAnimationOptions opt;
+  opt.header = [&spec](int n) { return writeKlHeader(headerFor(spec, n)); };
+  const auto frames = writeVAnimation(infoFor(spec), a.images, a.alphas, opt);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Bytes f = frames[i].bytes;
+    if (withAlpha) {
+      // Bytes 12-15 hold the alpha stream's offset: in quarters for the key
+      // frame, as it is for later frames.
+      const uint32_t at = static_cast<uint32_t>(frames[i].alphaOffset);
+      putU32LE(f, 12, i == 0 ? at / 4 : at);
+    }
+    a.frameSizes.push_back(static_cast<int64_t>(f.size()));
+    a.stream.insert(a.stream.end(), f.begin(), f.end());
+  }
+  return a;
+}
+
+}  // namespace kelvo::test
