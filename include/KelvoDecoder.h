@@ -10,12 +10,12 @@
 #include "kelvo_api.h"
 #include "kelvo_shims.h"
 #include "kelvo_vcodec.h"
+#include "kelvo_vdriver.h"
 #include "kelvo_output.h"
 #include "kelvo_scaler.h"
 #include "kelvo_color_table.h"
 #include "kelvo_index.h"
 #include "kelvo_fcodec.h"
-#include "kelvo_vcodec.h"
 #include "kelvo_huffman.h"
 
 #endif /* KELVO_DECODER_H */
