@@ -56,6 +56,28 @@ bool peek(KelvoDecoderAniInfo* ani, KelvoDecoderInfo* info, const char* caller) 
   return true;
 }
 
+// The steps both frame calls share: peek the next frame, decide the NK flag,
+// and play a V frame through the V animation driver. True with *frame set
+// when a frame was decoded (r >= 0 in *result); false when the caller
+// returns *result at once.
+bool playNextFrame(KelvoDecoderAniInfo* ani, const char* caller, const char* errorFormat,
+                   KelvoDecoderInfo* info, uint8_t** frame, int32_t* result) {
+  *result = 0;
+  *frame = nullptr;
+  if (!peek(ani, info, caller)) return false;
+  decideNkFlag(ani, *info);
+  // NK containers are decoded ahead on worker threads, which this build
+  // does not have.
+  if (nNewVersionCheck == 1) return false;
+  if (info->codecType != 0) return false;
+  *result = Kelvo_VDecodeAniFrame_Low(ani, frame, info);
+  if (*result < 0) {
+    KELVO_LOGE_AS(KELVO_TAG_DECODER, caller, errorFormat, *result);
+    return false;
+  }
+  return *frame != nullptr;
+}
+
 }  // namespace
 }  // namespace kelvo
 
@@ -73,23 +95,16 @@ KELVO_API KelvoDecoderAniInfo* KelvoDecCreateAniInfoDecPadding(const void* input
 KELVO_API int KelvoDecodeAniFrame(KelvoDecoderAniInfo* ani, uint8_t* out) {
   using namespace kelvo;
   KelvoDecoderInfo info;
-  if (!peek(ani, &info, __func__)) return 0;
-  decideNkFlag(ani, info);
-  // NK containers are decoded ahead on worker threads, which this build
-  // does not have.
-  if (nNewVersionCheck == 1) return 0;
-  if (info.codecType != 0) return 0;
-  const int64_t bpp = bytesPerPixel(info.raw_type);
-  uint8_t* frame = nullptr;
-  const int32_t r = Kelvo_VDecodeAniFrame_Low(ani, &frame, &info);
-  if (r < 0) {
-    KELVO_LOGE(KELVO_TAG_DECODER, "[%s:%d] KelvoDecodeAniFrame error nReturn %d ", r);
+  uint8_t* frame;
+  int32_t r;
+  if (!playNextFrame(ani, __func__, "[%s:%d] KelvoDecodeAniFrame error nReturn %d ", &info, &frame,
+                     &r))
     return r;
-  }
-  if (out && frame) {
+  if (out) {
     // The delivered frame is copied whole and contiguous: width x height
     // pixels of the delivered type, whatever the record's row padding.
-    DravoKelvo_Memcpy(out, frame, static_cast<unsigned>(int64_t{info.width} * info.height * bpp));
+    const int64_t bytes = int64_t{info.width} * info.height * bytesPerPixel(info.raw_type);
+    DravoKelvo_Memcpy(out, frame, static_cast<unsigned>(bytes));
   }
   return r;
 }
@@ -98,22 +113,17 @@ KELVO_API int KelvoDecodeAniScaledFrame(KelvoDecoderAniInfo* ani, uint8_t* dst, 
                                         int dstHeight) {
   using namespace kelvo;
   KelvoDecoderInfo info;
-  if (!peek(ani, &info, __func__)) return 0;
-  decideNkFlag(ani, info);
-  if (nNewVersionCheck == 1) return 0;
-  if (info.codecType != 0) return 0;
-  uint8_t* frame = nullptr;
-  const int32_t r = Kelvo_VDecodeAniFrame_Low(ani, &frame, &info);
-  if (r < 0) {
-    KELVO_LOGE(KELVO_TAG_DECODER, "[%s:%d] KelvoDecodeAniScaledFrame error nReturn %d ", r);
+  uint8_t* frame;
+  int32_t r;
+  if (!playNextFrame(ani, __func__, "[%s:%d] KelvoDecodeAniScaledFrame error nReturn %d ", &info,
+                     &frame, &r))
     return r;
-  }
   const AniBufferSizes sizes = aniBufferSizes(info.width, info.height, info.raw_type,
                                               info.alphaFlag, ani->padding);
   const int64_t dstBytes =
       int64_t{dstWidth > 0 ? dstWidth : 0} * (dstHeight > 0 ? dstHeight : 0) *
       scalerBytesPerPixel(info.raw_type);
-  if (!frame || !scaleFrame(info, frame, sizes.output, dst, dstBytes, dstWidth, dstHeight)) {
+  if (!scaleFrame(info, frame, sizes.output, dst, dstBytes, dstWidth, dstHeight)) {
     KELVO_LOGE(KELVO_TAG_DECODER, "[%s:%d]return false(KelvoDecCommon_ScaleAniImage_ANI).");
     return -1;
   }
