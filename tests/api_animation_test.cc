@@ -22,7 +22,7 @@ namespace {
 
 struct AniCase {
   const char* name;
-  VAnimationSpec spec;
+  VAnimationShape shape;
   friend void PrintTo(const AniCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -58,11 +58,11 @@ void playAndCheck(KelvoDecoderAniInfo* ani, const VAnimation& a, int type) {
 class ApiAnimation : public ::testing::TestWithParam<AniCase> {};
 
 TEST_P(ApiAnimation, PlaysEveryFrameFromMemory) {
-  const VAnimation a = buildKlVAnimation(GetParam().spec);
+  const VAnimation a = buildKlVAnimation(GetParam().shape);
   KelvoDecoderAniInfo* ani =
       KelvoDecCreateAniInfo(a.stream.data(), KL_INPUT_MEMORY, static_cast<int>(a.stream.size()));
   ASSERT_NE(ani, nullptr);
-  playAndCheck(ani, a, GetParam().spec.rawType);
+  playAndCheck(ani, a, GetParam().shape.rawType);
   KelvoDecDestroyAniInfo(ani);
 }
 
@@ -71,7 +71,7 @@ TEST_P(ApiAnimation, PlaysEveryFrameFromMemory) {
 class ApiAnimationFile : public ::testing::TestWithParam<AniCase> {};
 
 TEST_P(ApiAnimationFile, PlaysEveryFrameFromAFile) {
-  const VAnimation a = buildKlVAnimation(GetParam().spec);
+  const VAnimation a = buildKlVAnimation(GetParam().shape);
   char path[] = "/tmp/kelvo_ani_XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -79,7 +79,7 @@ TEST_P(ApiAnimationFile, PlaysEveryFrameFromAFile) {
   close(fd);
   KelvoDecoderAniInfo* ani = KelvoDecCreateAniInfo(path, KL_INPUT_FILE, 0);
   ASSERT_NE(ani, nullptr);
-  playAndCheck(ani, a, GetParam().spec.rawType);
+  playAndCheck(ani, a, GetParam().shape.rawType);
   KelvoDecDestroyAniInfo(ani);
   std::remove(path);
 }

@@ -5,7 +5,7 @@
 namespace kelvo::test {
 namespace {
 
-KlHeader headerFor(const VAnimationSpec& s, int frameNumber) {
+KlHeader headerFor(const VAnimationShape& s, int frameNumber) {
   KlHeader h;
   h.version = 15;
   h.rawType = s.rawType;
@@ -20,7 +20,7 @@ KlHeader headerFor(const VAnimationSpec& s, int frameNumber) {
 
 // The record the KL reader fills for such a header, as far as the writers
 // need it.
-KelvoDecoderInfo infoFor(const VAnimationSpec& s) {
+KelvoDecoderInfo infoFor(const VAnimationShape& s) {
   KelvoDecoderInfo info;
   std::memset(&info, 0, sizeof info);
   info.width = s.width;
@@ -41,23 +41,23 @@ KelvoDecoderInfo infoFor(const VAnimationSpec& s) {
 
 }  // namespace
 
-VAnimation buildKlVAnimation(const VAnimationSpec& spec) {
+VAnimation buildKlVAnimation(const VAnimationShape& shape) {
   VAnimation a;
-  const bool withAlpha = spec.rawType >= 3;
-  Rgb565Image img = makeMixedImage(spec.width, spec.height, spec.seed);
+  const bool withAlpha = shape.rawType >= 3;
+  Rgb565Image img = makeMixedImage(shape.width, shape.height, shape.seed);
   std::vector<uint8_t> alpha;
-  if (withAlpha) alpha = makeMixedAlpha(spec.width, spec.height, spec.seed + 1);
-  for (int n = 1; n <= spec.frames; ++n) {
+  if (withAlpha) alpha = makeMixedAlpha(shape.width, shape.height, shape.seed + 1);
+  for (int n = 1; n <= shape.frames; ++n) {
     if (n > 1) {
-      img = evolveImage(img, spec.seed * 31 + n);
-      if (withAlpha) alpha = evolveAlpha(alpha, spec.width, spec.height, spec.seed * 37 + n);
+      img = evolveImage(img, shape.seed * 31 + n);
+      if (withAlpha) alpha = evolveAlpha(alpha, shape.width, shape.height, shape.seed * 37 + n);
     }
     a.images.push_back(img);
     if (withAlpha) a.alphas.push_back(alpha);
   }
   VAnimationOptions opt;
-  opt.header = [&spec](int n) { return writeKlHeader(headerFor(spec, n)); };
-  const auto frames = writeVAnimation(infoFor(spec), a.images, a.alphas, opt);
+  opt.header = [&shape](int n) { return writeKlHeader(headerFor(shape, n)); };
+  const auto frames = writeVAnimation(infoFor(shape), a.images, a.alphas, opt);
   for (size_t i = 0; i < frames.size(); ++i) {
     Bytes f = frames[i].bytes;
     if (withAlpha) {

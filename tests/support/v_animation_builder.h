@@ -19,7 +19,7 @@ struct VAnimation {
   std::vector<std::vector<uint8_t>> alphas;  // source alpha of each frame (types 3-7)
 };
 
-struct VAnimationSpec {
+struct VAnimationShape {
   uint8_t rawType = 0;
   int width = 16, height = 16;
   int frames = 4;
@@ -27,7 +27,7 @@ struct VAnimationSpec {
   uint32_t seed = 1;
 };
 
-VAnimation buildKlVAnimation(const VAnimationSpec& spec);
+VAnimation buildKlVAnimation(const VAnimationShape& shape);
 
 }  // namespace kelvo::test
 

@@ -46,15 +46,6 @@ namespace {
   throw std::logic_error("V difference-frame writer: " + what);
 }
 
-uint32_t mix(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352dU;
-  v ^= v >> 15;
-  v *= 0x846ca68bU;
-  v ^= v >> 16;
-  return v;
-}
-
 // Bits the decoder never reads, written as a recognisable pattern.
 constexpr uint32_t kUnread = 0xC3A55A3Cu;
 
@@ -701,8 +692,8 @@ Rgb565Image evolveImage(const Rgb565Image& prev, uint32_t seed) {
   static const int32_t kSmall[] = {-32, 32, -1, 1, 2048, -2048, 2, -2, 4096, -33, 4226, -128};
   Rgb565Image next = prev;
   const Rgb565Image fresh = makeMixedImage(prev.width, prev.height, seed * 17u + 3u);
-  const int sx = static_cast<int>(mix(seed) % 7) - 3;
-  const int sy = static_cast<int>(mix(seed + 1) % 5) - 2;
+  const int sx = static_cast<int>(mixBits(seed) % 7) - 3;
+  const int sy = static_cast<int>(mixBits(seed + 1) % 5) - 2;
   auto from = [&](int x, int y) -> uint16_t {
     return x >= 0 && x < prev.width && y >= 0 && y < prev.height
                ? prev.at(x, y)
@@ -710,11 +701,11 @@ Rgb565Image evolveImage(const Rgb565Image& prev, uint32_t seed) {
   };
   for (int y = 0; y < prev.height; ++y) {
     // One strip in four stays as it was.
-    if (mix(seed * 31u + static_cast<uint32_t>(y / 16)) % 4 == 0) continue;
+    if (mixBits(seed * 31u + static_cast<uint32_t>(y / 16)) % 4 == 0) continue;
     for (int x = 0; x < prev.width; ++x) {
       // Tiles of 16 x 16 shifted by 5 x 3, so that their edges cut across
       // the macroblocks now and then.
-      const uint32_t tile = mix(seed * 7919u + static_cast<uint32_t>((x + 5) / 16) * 131u +
+      const uint32_t tile = mixBits(seed * 7919u + static_cast<uint32_t>((x + 5) / 16) * 131u +
                                 static_cast<uint32_t>((y + 3) / 16) * 977u);
       const size_t i = static_cast<size_t>(y) * prev.width + x;
       switch (tile % 6) {
@@ -724,13 +715,13 @@ Rgb565Image evolveImage(const Rgb565Image& prev, uint32_t seed) {
           next.px[i] = from(x - sx, y - sy);
           break;   // the whole picture moves
         case 2: {  // small changes on some samples
-          const uint32_t r = mix(seed ^ static_cast<uint32_t>(i * 2654435761u));
+          const uint32_t r = mixBits(seed ^ static_cast<uint32_t>(i * 2654435761u));
           if (r % 3 == 0) next.px[i] = static_cast<uint16_t>(prev.px[i] + kSmall[(r >> 4) % 12]);
           break;
         }
         case 3:  // noise in part of the tile
           if ((x + y) % 3 == 0)
-            next.px[i] = static_cast<uint16_t>(mix(seed + static_cast<uint32_t>(i)));
+            next.px[i] = static_cast<uint16_t>(mixBits(seed + static_cast<uint32_t>(i)));
           break;
         case 4:
           next.px[i] = fresh.px[i];
@@ -752,12 +743,12 @@ std::vector<uint8_t> evolveAlpha(const std::vector<uint8_t>& prev, int width, in
   std::vector<uint8_t> next = prev;
   const std::vector<uint8_t> fresh = makeMixedAlpha(width, height, seed * 13u + 1u);
   // Moves by whole samples (pairs of pixels) keep the pairs together.
-  const int sx = 2 * (static_cast<int>(mix(seed) % 5) - 2);
-  const int sy = static_cast<int>(mix(seed + 7) % 5) - 2;
+  const int sx = 2 * (static_cast<int>(mixBits(seed) % 5) - 2);
+  const int sy = static_cast<int>(mixBits(seed + 7) % 5) - 2;
   for (int y = 0; y < height; ++y) {
-    if (mix(seed * 37u + static_cast<uint32_t>(y / 16)) % 4 == 0) continue;
+    if (mixBits(seed * 37u + static_cast<uint32_t>(y / 16)) % 4 == 0) continue;
     for (int x = 0; x < width; ++x) {
-      const uint32_t tile = mix(seed * 104729u + static_cast<uint32_t>(x / 32) * 131u +
+      const uint32_t tile = mixBits(seed * 104729u + static_cast<uint32_t>(x / 32) * 131u +
                                 static_cast<uint32_t>(y / 16) * 977u);
       const size_t i = static_cast<size_t>(y) * width + x;
       switch (tile % 5) {
@@ -771,14 +762,14 @@ std::vector<uint8_t> evolveAlpha(const std::vector<uint8_t>& prev, int width, in
           break;
         }
         case 2:
-          if (mix(seed ^ static_cast<uint32_t>(i)) % 3 == 0)
+          if (mixBits(seed ^ static_cast<uint32_t>(i)) % 3 == 0)
             next[i] = static_cast<uint8_t>(prev[i] + 1);
           break;
         case 3:
           next[i] = fresh[i];
           break;
         default:
-          next[i] = static_cast<uint8_t>(mix(seed + static_cast<uint32_t>(i) * 7u));
+          next[i] = static_cast<uint8_t>(mixBits(seed + static_cast<uint32_t>(i) * 7u));
           break;
       }
     }

@@ -20,19 +20,19 @@ void MsbBitWriter::put(uint32_t value, int count) {
 
 Bytes MsbBitWriter::bytes() const { return out_; }
 
-namespace {
-
-[[noreturn]] void writerFault(const std::string& what) {
-  throw std::logic_error("V stream writer: " + what);
-}
-
-uint32_t mix(uint32_t v) {
+uint32_t mixBits(uint32_t v) {
   v ^= v >> 16;
   v *= 0x7feb352dU;
   v ^= v >> 15;
   v *= 0x846ca68bU;
   v ^= v >> 16;
   return v;
+}
+
+namespace {
+
+[[noreturn]] void writerFault(const std::string& what) {
+  throw std::logic_error("V stream writer: " + what);
 }
 
 // ---------------------------------------------------------------------------
@@ -486,7 +486,7 @@ Rgb565Image makeMixedImage(int width, int height, uint32_t seed) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       // Regions of 5 x 3 samples, so their edges cut across the 4 x 4 blocks.
-      const uint32_t region = mix(seed * 7919u + static_cast<uint32_t>(x / 5) * 131u +
+      const uint32_t region = mixBits(seed * 7919u + static_cast<uint32_t>(x / 5) * 131u +
                                   static_cast<uint32_t>(y / 3) * 977u);
       const uint32_t base = region >> 8;
       uint32_t v = 0;
@@ -504,7 +504,7 @@ Rgb565Image makeMixedImage(int width, int height, uint32_t seed) {
           v = base + static_cast<uint32_t>((x + y) * kCoarse[base % 7]);
           break;  // coarse
         case 4:
-          v = mix(seed ^ static_cast<uint32_t>(y * 4099 + x));
+          v = mixBits(seed ^ static_cast<uint32_t>(y * 4099 + x));
           break;  // noise
         case 5:
           v = base + static_cast<uint32_t>((x - y) * 32);
@@ -529,7 +529,7 @@ std::vector<uint8_t> makeMixedAlpha(int width, int height, uint32_t seed) {
   std::vector<uint8_t> a(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const uint32_t region = mix(seed * 31u + static_cast<uint32_t>(x / 6) * 257u +
+      const uint32_t region = mixBits(seed * 31u + static_cast<uint32_t>(x / 6) * 257u +
                                   static_cast<uint32_t>(y / 3) * 1031u);
       uint32_t v = 0;
       switch (region % 5) {
@@ -543,7 +543,7 @@ std::vector<uint8_t> makeMixedAlpha(int width, int height, uint32_t seed) {
           v = (region >> 24) + static_cast<uint32_t>(x % 2 ? y : 0);
           break;  // odd pixels ramp
         case 3:
-          v = mix(seed + static_cast<uint32_t>(y * 977 + x));
+          v = mixBits(seed + static_cast<uint32_t>(y * 977 + x));
           break;  // noise
         default:
           v = (region >> 24) + static_cast<uint32_t>(x % 2 ? 0 : x + y);

@@ -33,6 +33,9 @@ class MsbBitWriter {
   int64_t bits_ = 0;
 };
 
+// A cheap integer hash: the pseudo-random source of the image makers.
+uint32_t mixBits(uint32_t v);
+
 // An RGB565 image, row by row without padding.
 struct Rgb565Image {
   int width = 0;
