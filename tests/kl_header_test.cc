@@ -9,26 +9,15 @@
 #include "kelvo_types.h"
 #include "support/header_writer.h"
 #include "support/log_capture.h"
+#include "support/reader_call.h"
 
 namespace kelvo::test {
 namespace {
 
-constexpr int32_t kSentinel = 12345;
-
-struct Parsed {
-  int result;
-  KelvoDecoderInfo info;
-  int32_t error;
-};
+using Parsed = ReaderCall;
 
 Parsed parse(const Bytes& b, int size = -1) {
-  storeError(kSentinel);
-  Parsed p{};
-  std::memset(&p.info, 0xA5, sizeof p.info);
-  p.result = KelvoDecCommon_KGetDecoderInfo_ANI(b.data(), size < 0 ? static_cast<int>(b.size()) : size,
-                                               &p.info);
-  p.error = lastError();
-  return p;
+  return callReader(&KelvoDecCommon_KGetDecoderInfo_ANI, b, size);
 }
 
 TEST(KlHeader, StillFieldsVersion15) {

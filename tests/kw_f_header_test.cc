@@ -11,32 +11,15 @@
 #include "kelvo_types.h"
 #include "support/header_writer.h"
 #include "support/log_capture.h"
+#include "support/reader_call.h"
 
 namespace kelvo::test {
 namespace {
 
-constexpr int32_t kSentinel = 12345;
+using Reader = InfoReader;
+using Parsed = ReaderCall;
 
-using Reader = int (*)(const uint8_t*, int, KelvoDecoderInfo*);
-
-struct Parsed {
-  int result;
-  KelvoDecoderInfo info;
-  int32_t error;
-};
-
-// Reads the first `size` bytes of b (all with -1) from a buffer of exactly
-// that length.
-Parsed read(Reader reader, const Bytes& b, int size = -1) {
-  const Bytes exact = prefix(b, size < 0 ? b.size() : static_cast<size_t>(size));
-  storeError(kSentinel);
-  Parsed p{};
-  std::memset(&p.info, 0xA5, sizeof p.info);
-  p.result =
-      reader(exact.empty() ? b.data() : exact.data(), static_cast<int>(exact.size()), &p.info);
-  p.error = lastError();
-  return p;
-}
+Parsed read(Reader reader, const Bytes& b, int size = -1) { return callReader(reader, b, size); }
 
 Bytes kw(std::function<void(KwHeader&)> edit = nullptr) {
   KwHeader h;

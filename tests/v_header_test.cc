@@ -12,30 +12,20 @@
 #include "kelvo_types.h"
 #include "support/header_writer.h"
 #include "support/log_capture.h"
+#include "support/reader_call.h"
 
 namespace kelvo::test {
 namespace {
 
-constexpr int32_t kSentinel = 12345;
+using Parsed = ReaderCall;
 
-struct Parsed {
-  int result;
-  KelvoDecoderInfo info;
-  int32_t error;
-};
+int vReader(const uint8_t* h, int size, KelvoDecoderInfo* out) {
+  return KelvoDecCommon_VGetDecoderInfo(h, size, out, 0);
+}
 
 // Reads the first `size` bytes of b (all with -1) from a buffer of exactly
 // that length, into a record filled with garbage beforehand.
-Parsed readV(const Bytes& b, int size = -1) {
-  const Bytes exact = prefix(b, size < 0 ? b.size() : static_cast<size_t>(size));
-  storeError(kSentinel);
-  Parsed p{};
-  std::memset(&p.info, 0xA5, sizeof p.info);
-  p.result = KelvoDecCommon_VGetDecoderInfo(exact.empty() ? b.data() : exact.data(),
-                                            static_cast<int>(exact.size()), &p.info, 0);
-  p.error = lastError();
-  return p;
-}
+Parsed readV(const Bytes& b, int size = -1) { return callReader(&vReader, b, size); }
 
 std::string testName(std::string n) {
   for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
