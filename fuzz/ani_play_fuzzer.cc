@@ -5,13 +5,9 @@
 #include "kelvo_types.h"
 #include "platform/android_log.h"
 
-namespace {
-bool quiet(int, const char*, const std::string&, void*) { return true; }
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > kelvo::fuzz::kMaxInput) return 0;
-  kelvo::platform::setLogHook(&quiet, nullptr);
+  kelvo::fuzz::silenceLog();
   std::vector<uint8_t> input = kelvo::fuzz::exactCopy(data, size);
   // Creation sizes its buffers from the first header: keep them small.
   KelvoDecoderHeader header;

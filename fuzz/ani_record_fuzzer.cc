@@ -14,7 +14,6 @@
 
 namespace {
 
-bool quiet(int, const char*, const std::string&, void*) { return true; }
 
 // Buffers of larger images only slow the run down.
 constexpr int64_t kMaxPixels = 1 << 20;
@@ -33,7 +32,7 @@ void checkWindow(const KelvoDecoderAniInfo* ani, const uint8_t* base, size_t siz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > kelvo::fuzz::kMaxInput) return 0;
-  kelvo::platform::setLogHook(&quiet, nullptr);
+  kelvo::fuzz::silenceLog();
   std::vector<uint8_t> input = kelvo::fuzz::exactCopy(data, size);
   const int n = static_cast<int>(size);
 

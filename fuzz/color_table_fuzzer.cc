@@ -10,7 +10,6 @@
 #include "platform/android_log.h"
 
 namespace {
-bool quiet(int, const char*, const std::string&, void*) { return true; }
 // Tables and frames beyond these are not interesting and only slow the run.
 constexpr int32_t kMaxColors = 1 << 16;
 constexpr int64_t kMaxPixels = 1 << 16;
@@ -18,7 +17,7 @@ constexpr int64_t kMaxPixels = 1 << 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kelvo::fuzz::kMaxInput || size == 0) return 0;
-  kelvo::platform::setLogHook(&quiet, nullptr);
+  kelvo::fuzz::silenceLog();
   std::vector<uint8_t> input = kelvo::fuzz::exactCopy(data, size);
   const int n = static_cast<int>(size);
   KelvoDecoderInfo info;

@@ -10,7 +10,6 @@
 
 namespace {
 
-bool quiet(int, const char*, const std::string&, void*) { return true; }
 
 std::vector<uint8_t> reference(const std::vector<uint8_t>& src, int64_t W, int64_t H, int bpp,
                                int64_t w, int64_t h) {
@@ -41,7 +40,7 @@ std::vector<uint8_t> reference(const std::vector<uint8_t>& src, int64_t W, int64
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using kelvo::fuzz::ScalerCase;
   if (size > kelvo::fuzz::kMaxInput || size < ScalerCase::kHeaderBytes) return 0;
-  kelvo::platform::setLogHook(&quiet, nullptr);
+  kelvo::fuzz::silenceLog();
   const ScalerCase c = ScalerCase::read(data);
   const uint8_t* fill = data + ScalerCase::kHeaderBytes;
   const size_t fillSize = size - ScalerCase::kHeaderBytes;

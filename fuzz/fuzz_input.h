@@ -4,12 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "platform/android_log.h"
 
 namespace kelvo::fuzz {
 
 // Inputs above this are not interesting and only slow the run down.
 constexpr size_t kMaxInput = 1 << 20;
+
+// Keeps the library's failure messages off stderr: fuzz inputs fail often.
+inline void silenceLog() {
+  platform::setLogHook([](int, const char*, const std::string&, void*) { return true; }, nullptr);
+}
 
 // A heap copy of exactly the input, so any read past it is caught.
 inline std::vector<uint8_t> exactCopy(const uint8_t* data, size_t size) {

@@ -6,13 +6,9 @@
 #include "kelvo_header.h"
 #include "platform/android_log.h"
 
-namespace {
-bool quiet(int, const char*, const std::string&, void*) { return true; }
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kelvo::fuzz::kMaxInput) return 0;
-  kelvo::platform::setLogHook(&quiet, nullptr);
+  kelvo::fuzz::silenceLog();
   std::vector<uint8_t> input = kelvo::fuzz::exactCopy(data, size);
   const uint8_t* p = input.empty() ? nullptr : input.data();
   (void)kelvo::versionAccepted(p, static_cast<int64_t>(size));

@@ -12,14 +12,13 @@
 #include "vcodec/output_conversion.h"
 
 namespace {
-bool quiet(int, const char*, const std::string&, void*) { return true; }
 uint8_t* dataOrNull(std::vector<uint8_t>& v) { return v.empty() ? nullptr : v.data(); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using kelvo::fuzz::ConversionCase;
   if (size > kelvo::fuzz::kMaxInput || size < ConversionCase::kHeaderBytes) return 0;
-  kelvo::platform::setLogHook(&quiet, nullptr);
+  kelvo::fuzz::silenceLog();
   const ConversionCase c = ConversionCase::read(data);
   const uint8_t* fill = data + ConversionCase::kHeaderBytes;
   const size_t fillSize = size - ConversionCase::kHeaderBytes;

@@ -7,14 +7,10 @@
 #include "kelvo_vcodec.h"
 #include "platform/android_log.h"
 
-namespace {
-bool quiet(int, const char*, const std::string&, void*) { return true; }
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvo::fuzz;
   if (size < kVKeyControlBytes || size > kMaxInput) return 0;
-  kelvo::platform::setLogHook(&quiet, nullptr);
+  kelvo::fuzz::silenceLog();
   KelvoDecoderInfo info = vKeyInfo(data);
   std::vector<uint8_t> stream = exactCopy(data + kVKeyControlBytes, size - kVKeyControlBytes);
   // The plane the records ask for, and not a sample more.

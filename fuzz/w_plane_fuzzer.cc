@@ -7,7 +7,6 @@
 
 namespace {
 
-bool quiet(int, const char*, const std::string&, void*) { return true; }
 
 const kelvo::InflateRule* const kRules[] = {
     &kelvo::inflate_rules::k1Channel16New, &kelvo::inflate_rules::k1Channel32New,
@@ -41,7 +40,7 @@ void readSome(kelvo::PlaneReaders& r, const kelvo::PlaneTrees& trees,
 // Input: [selector byte] then the plane.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > kelvo::fuzz::kMaxInput) return 0;
-  kelvo::platform::setLogHook(&quiet, nullptr);
+  kelvo::fuzz::silenceLog();
   const uint8_t sel = data[0];
   std::vector<uint8_t> plane = kelvo::fuzz::exactCopy(data + 1, size - 1);
   const uint8_t* p = plane.empty() ? nullptr : plane.data();

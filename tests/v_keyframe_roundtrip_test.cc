@@ -12,6 +12,7 @@
 #include "kelvo_delta_tables.h"
 #include "kelvo_header.h"
 #include "kelvo_vcodec.h"
+#include "support/plane_compare.h"
 #include "support/header_writer.h"
 #include "support/log_capture.h"
 #include "support/v_stream_writer.h"
@@ -136,31 +137,6 @@ Decoded decodeAlpha(const VFrame& f, const KelvoDecoderInfo& info, size_t size, 
   return d;
 }
 
-// The first sample that differs, as "(x, y) got G want W", or "".
-std::string firstDifference(const std::vector<uint16_t>& got, const std::vector<uint16_t>& want,
-                            int stride) {
-  if (got.size() != want.size()) return "plane sizes differ";
-  for (size_t i = 0; i < got.size(); ++i) {
-    if (got[i] != want[i]) {
-      char text[96];
-      std::snprintf(text, sizeof text, "(%d, %d) got 0x%04X want 0x%04X",
-                    static_cast<int>(i % stride), static_cast<int>(i / stride), got[i], want[i]);
-      return text;
-    }
-  }
-  return "";
-}
-
-// Every pixel of the source image in the decoded plane of the given stride
-// (the padding samples are compared through the writer's plane).
-void expectImage(const std::vector<uint16_t>& plane, const Rgb565Image& img, int stride) {
-  for (int y = 0; y < img.height; ++y) {
-    for (int x = 0; x < img.width; ++x) {
-      ASSERT_EQ(plane[static_cast<size_t>(y) * stride + x], img.at(x, y))
-          << "pixel " << x << ", " << y;
-    }
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Colour key frames.
