@@ -46,6 +46,17 @@ inline BitReader bitsFrom(const uint8_t* stream, int64_t streamSize, int64_t off
   return BitReader(stream + offset, static_cast<size_t>(streamSize - offset));
 }
 
+// The three streams of a key frame: bits from bitStart, length classes from
+// classOffset, and the aux bytes positioned at auxOffset. The offsets must
+// already lie within the frame.
+inline KeyStreams openKeyStreams(const uint8_t* stream, int64_t streamSize, int64_t bitStart,
+                                 int64_t classOffset, int64_t auxOffset) {
+  KeyStreams st{bitsFrom(stream, streamSize, bitStart), bitsFrom(stream, streamSize, classOffset),
+                ByteCursor(stream, static_cast<size_t>(streamSize))};
+  st.aux.seek(static_cast<uint64_t>(auxOffset));
+  return st;
+}
+
 }  // namespace kelvo
 
 #endif  // KELVO_VCODEC_KEY_FRAME_CHECKS_H

@@ -31,10 +31,7 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   if (!readKeySections(stream, streamSize, *vdec, kName, &sec)) return 0;
 
   pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
-  KeyStreams st{bitsFrom(stream, streamSize, sec.bitStart),
-                bitsFrom(stream, streamSize, sec.classOffset),
-                ByteCursor(stream, static_cast<size_t>(streamSize))};
-  st.aux.seek(static_cast<uint64_t>(sec.auxOffset));
+  KeyStreams st = openKeyStreams(stream, streamSize, sec.bitStart, sec.classOffset, sec.auxOffset);
   if (vdec->localTable) {
     // The frame's own delta table opens the aux stream.
     const uint8_t* table = st.aux.take(kFrameDeltaTableBytes);

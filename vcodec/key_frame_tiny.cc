@@ -84,9 +84,7 @@ uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoD
 
   pKelvo_ori_deltaRGB = Kelvo_ori_deltaRGB + 2;
   pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
-  KeyStreams st{bitsFrom(stream, streamSize, kHeadBytes), bitsFrom(stream, streamSize, classOffset),
-                ByteCursor(stream, static_cast<size_t>(streamSize))};
-  st.aux.seek(static_cast<uint64_t>(auxOffset));
+  KeyStreams st = openKeyStreams(stream, streamSize, kHeadBytes, classOffset, auxOffset);
 
   KeyCoding cd;
   cd.modeBits = static_cast<unsigned>(vdec->modeBits);
