@@ -2,6 +2,7 @@
 # Configures and builds one variant into build/<variant>:
 #   release  optimised build with tests and benchmarks
 #   asan     the same under ASan + UBSan
+#   tsan     the same under ThreadSanitizer
 #   armhf    32-bit ARM cross build (tests run under qemu-user)
 #   fuzz     libFuzzer targets (clang, ASan + UBSan)
 set -euo pipefail
@@ -14,6 +15,9 @@ case "$variant" in
   asan)
     cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKELVO_SANITIZE=ON -DKELVO_BENCH=OFF ;;
+  tsan)
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKELVO_TSAN=ON -DKELVO_BENCH=OFF ;;
   armhf)
     cmake -S . -B build/armhf -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake -DKELVO_BENCH=OFF ;;

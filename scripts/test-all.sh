@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every check: release tests, ASan+UBSan tests, the 32-bit
+# Builds and runs every check: release tests, ASan+UBSan tests, TSan tests, the 32-bit
 # ARM tests under qemu-user, the benchmarks once, and every fuzz target.
 set -euo pipefail  # pipefail: a failing ctest fails its tee pipeline
 cd "$(dirname "$0")/.."
@@ -32,6 +32,12 @@ bash scripts/build.sh asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 run_ctest build/asan
 unset ASAN_OPTIONS UBSAN_OPTIONS
+
+step "ThreadSanitizer build and tests"
+bash scripts/build.sh tsan
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+run_ctest build/tsan
+unset TSAN_OPTIONS
 
 step "32-bit ARM build and tests under qemu-user"
 bash scripts/build.sh armhf

@@ -1,0 +1,30 @@
+// The dispatcher of coded W planes: checks the plane's coding mode, picks the
+// plane decoder from the image flags (and, on the palette-index and
+// opaque-gray paths, from the plane selector byte) and widens gray planes to
+// 32-bit pixels. Zip sections carry packed palette-index and gray planes.
+#ifndef KELVO_WCODEC_PLANE_DISPATCH_H
+#define KELVO_WCODEC_PLANE_DISPATCH_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kelvo_records.h"
+
+namespace kelvo {
+
+// Decodes one coded plane of planeSize bytes into out, which holds
+// outCapacity bytes. The result is that of PVcodecDecoder_NEW: the size the
+// chosen decoder reported (four times it for palette-index and gray planes),
+// 0 on any failure. A path that would write more than outCapacity fails
+// before writing.
+int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
+                   int w, int h, VDec_info* vdec, KelvoDecoderInfo* info);
+
+}  // namespace kelvo
+
+// The dispatcher under its own name and parameter list (not exported): the
+// plane's extent is taken from its own header fields.
+int PVcodecDecoder_NEW(const uint8_t* plane, uint8_t* out, int w, int h, VDec_info* vdec,
+                       KelvoDecoderInfo* info);
+
+#endif  // KELVO_WCODEC_PLANE_DISPATCH_H
