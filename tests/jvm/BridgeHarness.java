@@ -1,0 +1,1 @@
+public class BridgeHarness { public static void main(String[] a) {} }
