@@ -84,11 +84,11 @@ extern "C" JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_LoopAni
     JNIEnv* env, jclass, jstring firstPath, jstring loopPath) {
   using namespace kelvo::jni;
   clearDecodeSum();
+  resetState();
   if (!firstPath || !loopPath) {
     logError(kBadArguments);
     return -1;
   }
-  resetState();
   LoopInput first, loop;
   open(env, firstPath, &first);
   open(env, loopPath, &loop);

@@ -52,11 +52,11 @@ JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_ParseImageJNI(JNIE
                                                                             jstring path) {
   using namespace kelvo::jni;
   clearDecodeSum();
+  resetState();
   if (!path || !sizeArraysUsable(env, width, height)) {
     logError(kBadArguments);
     return -1;
   }
-  resetState();
   AniLibState& s = gAniLibState;
   {
     StringChars chars(env, path);
@@ -88,11 +88,11 @@ JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_ParseRawBufferJNI(
     JNIEnv* env, jclass, jintArray width, jintArray height, jobject buffer) {
   using namespace kelvo::jni;
   clearDecodeSum();
+  resetState();
   if (!buffer || !sizeArraysUsable(env, width, height)) {
     logError(kBadArguments);
     return -1;
   }
-  resetState();
   jclass cls = env->GetObjectClass(buffer);
   jmethodID limit = env->GetMethodID(cls, "limit", "(I)Ljava/nio/Buffer;");
   const bool noLimit = raised(env) || !limit;
