@@ -21,8 +21,10 @@ FileRead readWholeFile(int fd, uint8_t** buffer, int32_t* length) {
   *length = 0;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FileRead::kNotRegular;
-  if (st.st_size < 0 || static_cast<int64_t>(st.st_size) > INT32_MAX) return FileRead::kTooLarge;
-  const int32_t size = static_cast<int32_t>(st.st_size);
+  // off_t is 32 bits on some targets: compare in 64.
+  const int64_t fileSize = st.st_size;
+  if (fileSize < 0 || fileSize > INT32_MAX) return FileRead::kTooLarge;
+  const int32_t size = static_cast<int32_t>(fileSize);
   auto* data = static_cast<uint8_t*>(DravoKelvo_Malloc(size > 0 ? static_cast<unsigned>(size) : 1u));
   if (!data) return FileRead::kNoMemory;
   if (lseek(fd, 0, SEEK_SET) != 0) {
