@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "jni/bridge_log.h"
+#include "jni/decode_timer.h"
 #include "kelvo_api.h"
 #include "kelvo_shims.h"
 
@@ -31,6 +33,13 @@ void resetState() {
   destroyRecord();
   releaseInput();
   std::memset(&gAniLibState.header, 0, sizeof gAniLibState.header);
+}
+
+bool startNewInput(bool argumentsUsable) {
+  clearDecodeSum();
+  resetState();
+  if (!argumentsUsable) logError(kBadArguments);
+  return argumentsUsable;
 }
 
 bool heldInputIsNk() {

@@ -34,6 +34,10 @@ void releaseInput();
 // input and parsed header. A new input starts from here.
 void resetState();
 
+// How every parse and the player begin: sum = 0 and all earlier state
+// dropped. False (logged) when the call's arguments are not usable.
+bool startNewInput(bool argumentsUsable);
+
 // True when the held input is an NK container (decoded on worker threads,
 // delivered as 4-byte pixels).
 bool heldInputIsNk();

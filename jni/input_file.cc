@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "jni/bridge_log.h"
 #include "kelvo_shims.h"
 
 namespace kelvo::jni {
@@ -16,20 +17,31 @@ int openInput(const char* path) {
   return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-FileRead readWholeFile(int fd, uint8_t** buffer, int32_t* length) {
+bool readWholeFile(int fd, uint8_t** buffer, int32_t* length) {
   *buffer = nullptr;
   *length = 0;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FileRead::kNotRegular;
+  // Only a regular file has a length to read whole.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    logError(kOpenFailed);
+    return false;
+  }
   // off_t is 32 bits on some targets: compare in 64.
   const int64_t fileSize = st.st_size;
-  if (fileSize < 0 || fileSize > INT32_MAX) return FileRead::kTooLarge;
+  if (fileSize < 0 || fileSize > INT32_MAX) {
+    logError(kOpenFailed);
+    return false;
+  }
   const int32_t size = static_cast<int32_t>(fileSize);
   auto* data = static_cast<uint8_t*>(DravoKelvo_Malloc(size > 0 ? static_cast<unsigned>(size) : 1u));
-  if (!data) return FileRead::kNoMemory;
+  if (!data) {
+    logError(kMallocFailed);
+    return false;
+  }
   if (lseek(fd, 0, SEEK_SET) != 0) {
     DravoKelvo_Free(data);
-    return FileRead::kShort;
+    logError(kReadFailed);
+    return false;
   }
   int32_t done = 0;
   while (done < size) {
@@ -37,13 +49,14 @@ FileRead readWholeFile(int fd, uint8_t** buffer, int32_t* length) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       DravoKelvo_Free(data);
-      return FileRead::kShort;
+      logError(kReadFailed);
+      return false;
     }
     done += static_cast<int32_t>(got);
   }
   *buffer = data;
   *length = size;
-  return FileRead::kOk;
+  return true;
 }
 
 }  // namespace kelvo::jni

@@ -11,13 +11,12 @@ namespace kelvo::jni {
 // failure.
 int openInput(const char* path);
 
-enum class FileRead { kOk, kNotRegular, kTooLarge, kNoMemory, kShort };
-
 // Reads the regular file behind fd from its start into a new buffer from
 // DravoKelvo_Malloc, which the caller releases. The length is fstat's, at
 // most INT32_MAX; a read that ends early fails. An empty file still gets a
-// buffer (of one byte) and length 0. On failure nothing is allocated.
-FileRead readWholeFile(int fd, uint8_t** buffer, int32_t* length);
+// buffer (of one byte) and length 0. On failure (logged) nothing is
+// allocated.
+bool readWholeFile(int fd, uint8_t** buffer, int32_t* length);
 
 }  // namespace kelvo::jni
 

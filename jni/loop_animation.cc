@@ -9,7 +9,6 @@
 
 #include "jni/bridge_log.h"
 #include "jni/bridge_state.h"
-#include "jni/decode_timer.h"
 #include "jni/input_file.h"
 #include "jni/jni_calls.h"
 #include "kelvo_api.h"
@@ -35,25 +34,6 @@ struct LoopInput {
 void open(JNIEnv* env, jstring path, LoopInput* in) {
   StringChars chars(env, path);
   in->fd = openInput(chars.get());
-}
-
-// Reads the file whole; logs and returns false on failure.
-bool load(LoopInput* in) {
-  switch (readWholeFile(in->fd, &in->bytes, &in->length)) {
-    case FileRead::kOk:
-      return true;
-    case FileRead::kNoMemory:
-      logError(kMallocFailed);
-      return false;
-    case FileRead::kNotRegular:
-    case FileRead::kTooLarge:
-      logError(kOpenFailed);
-      return false;
-    case FileRead::kShort:
-      logError(kReadFailed);
-      return false;
-  }
-  return false;
 }
 
 KelvoDecoderAniInfo* createOver(const LoopInput& in) {
@@ -83,12 +63,7 @@ void play(const LoopInput& first, const LoopInput& loop, uint8_t* frame, int wid
 extern "C" JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_LoopAnimationJNI(
     JNIEnv* env, jclass, jstring firstPath, jstring loopPath) {
   using namespace kelvo::jni;
-  clearDecodeSum();
-  resetState();
-  if (!firstPath || !loopPath) {
-    logError(kBadArguments);
-    return -1;
-  }
+  if (!startNewInput(firstPath && loopPath)) return -1;
   LoopInput first, loop;
   open(env, firstPath, &first);
   open(env, loopPath, &loop);
@@ -96,7 +71,9 @@ extern "C" JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_LoopAni
     logError(kOpenFailed);
     return -1;
   }
-  if (!load(&first) || !load(&loop)) return -1;
+  if (!readWholeFile(first.fd, &first.bytes, &first.length) ||
+      !readWholeFile(loop.fd, &loop.bytes, &loop.length))
+    return -1;
   AniLibState& s = gAniLibState;
   if (!KelvoDecParseHeader(first.bytes, KL_INPUT_MEMORY, first.length, &s.header)) {
     logError(kParseFailed);

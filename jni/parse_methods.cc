@@ -7,7 +7,6 @@
 
 #include "jni/bridge_log.h"
 #include "jni/bridge_state.h"
-#include "jni/decode_timer.h"
 #include "jni/input_file.h"
 #include "jni/jni_calls.h"
 #include "kelvo_api.h"
@@ -51,12 +50,7 @@ JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_ParseImageJNI(JNIE
                                                                             jintArray height,
                                                                             jstring path) {
   using namespace kelvo::jni;
-  clearDecodeSum();
-  resetState();
-  if (!path || !sizeArraysUsable(env, width, height)) {
-    logError(kBadArguments);
-    return -1;
-  }
+  if (!startNewInput(path && sizeArraysUsable(env, width, height))) return -1;
   AniLibState& s = gAniLibState;
   {
     StringChars chars(env, path);
@@ -66,33 +60,17 @@ JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_ParseImageJNI(JNIE
     logError(kOpenFailed);
     return -1;
   }
-  switch (readWholeFile(s.fileDesc, &s.inputBuffer, &s.inputLength)) {
-    case FileRead::kOk:
-      return parseHeldInput(env, width, height);
-    case FileRead::kNoMemory:
-      logError(kMallocFailed);
-      break;
-    case FileRead::kNotRegular:
-    case FileRead::kTooLarge:
-      logError(kOpenFailed);
-      break;
-    case FileRead::kShort:
-      logError(kReadFailed);
-      break;
+  if (!readWholeFile(s.fileDesc, &s.inputBuffer, &s.inputLength)) {
+    releaseInput();
+    return -1;
   }
-  releaseInput();
-  return -1;
+  return parseHeldInput(env, width, height);
 }
 
 JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_ParseRawBufferJNI(
     JNIEnv* env, jclass, jintArray width, jintArray height, jobject buffer) {
   using namespace kelvo::jni;
-  clearDecodeSum();
-  resetState();
-  if (!buffer || !sizeArraysUsable(env, width, height)) {
-    logError(kBadArguments);
-    return -1;
-  }
+  if (!startNewInput(buffer && sizeArraysUsable(env, width, height))) return -1;
   jclass cls = env->GetObjectClass(buffer);
   jmethodID limit = env->GetMethodID(cls, "limit", "(I)Ljava/nio/Buffer;");
   const bool noLimit = raised(env) || !limit;
