@@ -31,7 +31,7 @@ struct LoopInput {
   }
 };
 
-void open(JNIEnv* env, jstring path, LoopInput* in) {
+void openLoopInput(JNIEnv* env, jstring path, LoopInput* in) {
   StringChars chars(env, path);
   in->fd = openInput(chars.get());
 }
@@ -65,8 +65,8 @@ extern "C" JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_LoopAni
   using namespace kelvo::jni;
   if (!startNewInput(firstPath && loopPath)) return -1;
   LoopInput first, loop;
-  open(env, firstPath, &first);
-  open(env, loopPath, &loop);
+  openLoopInput(env, firstPath, &first);
+  openLoopInput(env, loopPath, &loop);
   if (first.fd < 0 || loop.fd < 0) {
     logError(kOpenFailed);
     return -1;
