@@ -22,14 +22,11 @@ public final class BridgeHarness {
     /** t1, t2 and sum as the library holds them (from the probe library). */
     static native int[] timers();
 
+    /** pastEnd: what a call after the last frame does ("nothing", "replay" or "-"). */
     record Anim(String name, String path, int width, int height, int rawType, int frameBytes,
-                byte[] frames, int[] results) {
+                byte[] frames, int[] results, String pastEnd) {
         byte[] frame(int i) {
             return Arrays.copyOfRange(frames, i * frameBytes, (i + 1) * frameBytes);
-        }
-
-        boolean endsCleanly() {
-            return results[results.length - 1] == 0;
         }
     }
 
@@ -64,7 +61,7 @@ public final class BridgeHarness {
                 int[] results = Arrays.stream(f[8].split(",")).mapToInt(Integer::parseInt).toArray();
                 anims.put(f[1], new Anim(f[1], f[2], Integer.parseInt(f[3]), Integer.parseInt(f[4]),
                         Integer.parseInt(f[5]), Integer.parseInt(f[6]),
-                        Files.readAllBytes(Paths.get(f[7])), results));
+                        Files.readAllBytes(Paths.get(f[7])), results, f[9]));
             } else {
                 files.put(f[1], f[2]);
             }
@@ -197,11 +194,13 @@ public final class BridgeHarness {
                     same(0, timers()[2], "sum after the parse");
                     check(KelvoAniLib.isRGB565Type() == (a.rawType == 0), "isRGB565Type");
                     for (int i = 0; i < a.results.length; i++) decodeFrame(a, i);
-                    if (a.endsCleanly()) {
+                    if (a.pastEnd.equals("nothing")) {
                         Bitmap past = bitmapFor(a);
                         same(0, KelvoAniLib.DecodeImageJNI(past), "a call past the last frame");
                         untouched(past, "past the last frame");
                         same(0, past.lockCount, "lock count past the end");
+                    } else if (a.pastEnd.equals("replay")) {
+                        decodeFrame(a, 0);
                     }
                 }));
             }

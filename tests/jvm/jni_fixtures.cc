@@ -2,11 +2,13 @@
 // made by the test writers, the frames a caller must receive (checked
 // against the public API's decode of the same input), and fixtures.txt,
 // which lists them for the Java harness:
-//   anim <name> <input> <width> <height> <rawType> <frameBytes> <frames> <results>
+//   anim <name> <input> <width> <height> <rawType> <frameBytes> <frames> <results> <pastEnd>
 //   file <name> <input>
 // results: the frame results, comma-separated (a negative one: the frame
 // fails and nothing is written); frames: a file of the frames, frameBytes
-// each, back to back.
+// each, back to back; pastEnd: what a call after the last frame does,
+// "nothing" (0, nothing written), "replay" (frame 1 again: an NK container
+// starts a new pass) or "-" (the animation does not end cleanly).
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,7 +34,17 @@ struct Fixture {
   int width = 0, height = 0, rawType = 0;
   std::vector<Bytes> frames;   // the source frames, as delivered
   std::vector<int> results;    // the decode result of each frame
+  std::string pastEnd = "-";
 };
+
+// What a call after the last frame of a cleanly ending animation does.
+std::string pastEndOf(KelvoDecoderAniInfo* ani, const Fixture& f) {
+  Bytes out(f.frames[0].size(), kUntouched);
+  const int r = KelvoDecodeAniFrame(ani, out.data());
+  if (r == 0 && out == Bytes(out.size(), kUntouched)) return "nothing";
+  if (r == f.results[0] && out == f.frames[0]) return "replay";
+  return "unexpected";
+}
 
 // The frames and results of the public API's decode of the input, compared
 // with the writer's source frames.
@@ -48,13 +60,17 @@ bool decodesAsWritten(const Fixture& f) {
     same = r == f.results[i] && out == (r < 0 ? Bytes(out.size(), kUntouched) : f.frames[i]);
     if (!same) std::cerr << f.name << ": frame " << i + 1 << " result " << r << "\n";
   }
+  if (same && f.results.back() == 0) {
+    same = pastEndOf(ani, f) == f.pastEnd;
+    if (!same) std::cerr << f.name << ": past the end, not " << f.pastEnd << "\n";
+  }
   KelvoDecDestroyAniInfo(ani);
   return same;
 }
 
 Fixture animation(const std::string& name, const VAnimationShape& shape) {
   const VAnimation a = buildKlVAnimation(shape);
-  Fixture f{name, a.stream, shape.width, shape.height, shape.rawType, {}, {}};
+  Fixture f{name, a.stream, shape.width, shape.height, shape.rawType, {}, {}, "nothing"};
   for (size_t i = 0; i < a.images.size(); ++i) {
     f.frames.push_back(expectedPixels(shape.rawType, a.images[i],
                                       a.alphas.empty() ? std::vector<uint8_t>{} : a.alphas[i]));
@@ -72,6 +88,7 @@ Fixture cutAnimation(const std::string& name, const VAnimationShape& shape) {
   f.frames.resize(2);
   f.frames[1].assign(f.frames[1].size(), kUntouched);
   f.results = {f.results[0], KL_DEC_ANI_FAIL_ANI};
+  f.pastEnd = "-";
   return f;
 }
 
@@ -124,7 +141,7 @@ int main(int argc, char** argv) {
     list << "anim " << f.name << ' ' << input << ' ' << f.width << ' ' << f.height << ' '
          << f.rawType << ' ' << f.frames[0].size() << ' ' << frames << ' ';
     for (size_t i = 0; i < f.results.size(); ++i) list << (i ? "," : "") << f.results[i];
-    list << '\n';
+    list << ' ' << f.pastEnd << '\n';
   }
 
   // Inputs that must fail.
