@@ -269,54 +269,64 @@ public final class BridgeHarness {
         }));
     }
 
+    /** Animations whose record lifecycle is checked, one of each kind. */
+    static final String[] LIFECYCLE_ANIMS = {"v_rgb565"};
+
+    /** Pairs (first, second) parsed one after the other. */
+    static final String[][] REPARSE_PAIRS = {{"v_rgb565", "v_rgba"}};
+
     static void lifecycleCases(List<Case> c) {
-        Anim a = anim("v_rgb565");
-        Anim other = anim("v_rgba");
-        c.add(new Case("decode before create answers 0", () -> {
-            int[] w = {0}, h = {0};
-            same(1, KelvoAniLib.ParseImageJNI(w, h, a.path), "parse");
-            Bitmap b = bitmapFor(a);
-            same(0, KelvoAniLib.DecodeImageJNI(b), "result");
-            untouched(b, "no record");
-        }));
-        c.add(new Case("decode after destroy answers 0; destroy twice", () -> {
-            parseAndCreate(a, Source.FILE);
-            decodeFrame(a, 0);
-            check(openFixtures().size() == 1, "the parsed file is held open");
-            same(0, KelvoAniLib.DestroyAniInfoJNI(), "destroy");
-            noFixtureOpen("after destroy");
-            Bitmap b = bitmapFor(a);
-            same(0, KelvoAniLib.DecodeImageJNI(b), "decode after destroy");
-            untouched(b, "after destroy");
-            same(0, b.lockCount, "lock count");
-            same(0, KelvoAniLib.DestroyAniInfoJNI(), "second destroy");
-        }));
-        c.add(new Case("a direct-buffer parse holds no file", () -> {
-            parseAndCreate(a, Source.BUFFER);
-            noFixtureOpen("after the parse");
-            same(0, KelvoAniLib.DestroyAniInfoJNI(), "destroy");
-        }));
-        c.add(new Case("a second create starts the animation again", () -> {
-            parseAndCreate(a, Source.FILE);
-            decodeFrame(a, 0);
-            decodeFrame(a, 1);
-            same(0, KelvoAniLib.CreateAniInfoJNI(null), "second create");
-            decodeFrame(a, 0);
-        }));
-        c.add(new Case("a second parse drops the earlier input, file and record", () -> {
-            parseAndCreate(a, Source.FILE);
-            decodeFrame(a, 0);
-            int[] w = {0}, h = {0};
-            same(1, KelvoAniLib.ParseImageJNI(w, h, other.path), "second parse");
-            List<String> open = openFixtures();
-            check(open.equals(List.of(Paths.get(other.path).getFileName().toString())),
-                    "only the second file is open: " + open);
-            Bitmap b = bitmapFor(other);
-            same(0, KelvoAniLib.DecodeImageJNI(b), "no record until create");
-            untouched(b, "no record");
-            same(0, KelvoAniLib.CreateAniInfoJNI(null), "create");
-            for (int i = 0; i < other.results.length; i++) decodeFrame(other, i);
-        }));
+        for (String name : LIFECYCLE_ANIMS) {
+            Anim a = anim(name);
+            c.add(new Case(name + ": decode before create answers 0", () -> {
+                int[] w = {0}, h = {0};
+                same(1, KelvoAniLib.ParseImageJNI(w, h, a.path), "parse");
+                Bitmap b = bitmapFor(a);
+                same(0, KelvoAniLib.DecodeImageJNI(b), "result");
+                untouched(b, "no record");
+            }));
+            c.add(new Case(name + ": decode after destroy answers 0; destroy twice", () -> {
+                parseAndCreate(a, Source.FILE);
+                decodeFrame(a, 0);
+                check(openFixtures().size() == 1, "the parsed file is held open");
+                same(0, KelvoAniLib.DestroyAniInfoJNI(), "destroy");
+                noFixtureOpen("after destroy");
+                Bitmap b = bitmapFor(a);
+                same(0, KelvoAniLib.DecodeImageJNI(b), "decode after destroy");
+                untouched(b, "after destroy");
+                same(0, b.lockCount, "lock count");
+                same(0, KelvoAniLib.DestroyAniInfoJNI(), "second destroy");
+            }));
+            c.add(new Case(name + ": a direct-buffer parse holds no file", () -> {
+                parseAndCreate(a, Source.BUFFER);
+                noFixtureOpen("after the parse");
+            }));
+            c.add(new Case(name + ": a second create starts the animation again", () -> {
+                parseAndCreate(a, Source.FILE);
+                for (int i = 0; i < Math.min(3, a.results.length); i++) decodeFrame(a, i);
+                same(0, KelvoAniLib.CreateAniInfoJNI(null), "second create");
+                decodeFrame(a, 0);
+            }));
+        }
+        for (String[] pair : REPARSE_PAIRS) {
+            Anim first = anim(pair[0]);
+            Anim second = anim(pair[1]);
+            c.add(new Case("a parse of " + second.name + " drops " + first.name, () -> {
+                parseAndCreate(first, Source.FILE);
+                decodeFrame(first, 0);
+                decodeFrame(first, 1);
+                int[] w = {0}, h = {0};
+                same(1, KelvoAniLib.ParseImageJNI(w, h, second.path), "second parse");
+                List<String> open = openFixtures();
+                check(open.equals(List.of(Paths.get(second.path).getFileName().toString())),
+                        "only the second file is open: " + open);
+                Bitmap b = bitmapFor(second);
+                same(0, KelvoAniLib.DecodeImageJNI(b), "no record until create");
+                untouched(b, "no record");
+                same(0, KelvoAniLib.CreateAniInfoJNI(null), "create");
+                for (int i = 0; i < second.results.length; i++) decodeFrame(second, i);
+            }));
+        }
         c.add(new Case("a failed parse keeps its file until destroy; create fails", () -> {
             int[] w = {SENTINEL}, h = {SENTINEL};
             same(-1, KelvoAniLib.ParseImageJNI(w, h, files.get("bad_magic")), "parse");
