@@ -9,8 +9,10 @@
 // each, back to back; pastEnd: what a call after the last frame does,
 // "nothing" (0, nothing written), "replay" (frame 1 again: an NK container
 // starts a new pass) or "-" (the animation does not end cleanly).
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -156,5 +158,14 @@ int main(int argc, char** argv) {
     writeFile(path, bytes);
     list << "file " << name << ' ' << path << '\n';
   }
+  // Files that cannot be read whole: a FIFO (opening it must not wait for a
+  // writer) and a sparse file longer than INT32_MAX bytes.
+  const std::string fifo = dir + "/fifo";
+  if (mkfifo(fifo.c_str(), 0600) != 0) return 1;
+  list << "file fifo " << fifo << '\n';
+  const std::string huge = dir + "/huge.bin";
+  writeFile(huge, {});
+  if (truncate(huge.c_str(), int64_t{INT32_MAX} + 1) != 0) return 1;
+  list << "file huge " << huge << '\n';
   return list.good() ? 0 : 1;
 }
