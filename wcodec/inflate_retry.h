@@ -49,6 +49,9 @@ constexpr InflateRule k1Channel32New{"PVcodecDecoder_1channel_32bits_NEW", 2, kC
                                      true};
 constexpr InflateRule kZip{"PVcodecDecoder_zip", 20, kCap100MiB, 6973, true};
 constexpr InflateRule kGray16New{"PVcodecDecoder_GrayScale_16bits_NEW", 50, kCap10MiB, 0, false};
+constexpr InflateRule k32New{"PVcodecDecoder_32bits_NEW", 2, kCap10MiB, 0, false};
+constexpr InflateRule k24New{"PVcodecDecoder_24bits_NEW", 4, kCap100MiB, 18929, true};
+constexpr InflateRule kRgb16New{"PVcodecDecoder_RGB_16bits_NEW", 50, kCap10MiB, 29082, true};
 }  // namespace inflate_rules
 
 struct FreeBytes {
