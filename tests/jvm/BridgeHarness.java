@@ -131,7 +131,9 @@ public final class BridgeHarness {
     /** Decodes frame i of a into a fresh bitmap and checks result, pixels, lock and timers. */
     static void decodeFrame(Anim a, int i) {
         Bitmap b = bitmapFor(a);
+        long before = wallMicros();
         int r = KelvoAniLib.DecodeImageJNI(b);
+        long after = wallMicros();
         String what = a.name + " frame " + (i + 1);
         same(0, b.lockCount, what + " lock count");
         if (a.results[i] < 0) {
@@ -143,7 +145,17 @@ public final class BridgeHarness {
         holdsFrame(b, a.frame(i), what);
         int[] t = timers();
         same(t[1], t[2], what + ": sum equals t2");
-        check(t[1] >= 0, what + ": t2 " + t[1] + " is a duration");
+        // t1 is the wall clock in microseconds, kept to 32 bits: it lies between the two
+        // readings around the call, in wrapping arithmetic.
+        int sinceBefore = t[0] - (int) before;
+        check(sinceBefore >= 0 && sinceBefore <= (int) (after - before),
+                what + ": t1 " + t[0] + " outside the call");
+        check(t[1] >= 0 && t[1] <= (int) (after - before), what + ": t2 " + t[1] + " is the decode's duration");
+    }
+
+    static long wallMicros() {
+        java.time.Instant now = java.time.Instant.now();
+        return now.getEpochSecond() * 1_000_000L + now.getNano() / 1000;
     }
 
     static void parseAndCreate(Anim a, Source s) throws IOException {
