@@ -355,36 +355,48 @@ public final class BridgeHarness {
 
     static int[] w = new int[1], h = new int[1];
 
+    /** A file parse that must fail. */
+    static Check failsToParse(String path) {
+        return () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, path), "result");
+    }
+
     /** Parses that fail: -1, the size arrays as given, nothing pending, nothing open. */
     static void parseFailureCases(List<Case> c) {
         String missing = "/nonexistent/kelvo/none.bin";
         ParseCase[] table = {
-            new ParseCase("missing file", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, missing), "r"), SENTINEL, SENTINEL),
-            new ParseCase("directory", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, dir.toString()), "r"), SENTINEL, SENTINEL),
-            new ParseCase("character device", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, "/dev/null"), "r"), SENTINEL, SENTINEL),
-            new ParseCase("FIFO", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, files.get("fifo")), "r"), SENTINEL, SENTINEL),
-            new ParseCase("file longer than INT32_MAX", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, files.get("huge")), "r"), SENTINEL, SENTINEL),
-            new ParseCase("null path", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, null), "r"), SENTINEL, SENTINEL),
-            new ParseCase("null width array", () -> same(-1, KelvoAniLib.ParseImageJNI(null, h, anim("v_rgb565").path), "r"), SENTINEL, SENTINEL),
-            new ParseCase("empty height array", () -> same(-1, KelvoAniLib.ParseImageJNI(w, new int[0], anim("v_rgb565").path), "r"), SENTINEL, SENTINEL),
-            new ParseCase("empty file", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, files.get("empty")), "r"), 0, 0),
-            new ParseCase("bad magic", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, files.get("bad_magic")), "r"), 0, 0),
-            new ParseCase("header cut short", () -> same(-1, KelvoAniLib.ParseImageJNI(w, h, files.get("header_only")), "r"), 0, 0),
+            new ParseCase("missing file", failsToParse(missing), SENTINEL, SENTINEL),
+            new ParseCase("directory", failsToParse(dir.toString()), SENTINEL, SENTINEL),
+            new ParseCase("character device", failsToParse("/dev/null"), SENTINEL, SENTINEL),
+            new ParseCase("FIFO", failsToParse(files.get("fifo")), SENTINEL, SENTINEL),
+            new ParseCase("file longer than INT32_MAX", failsToParse(files.get("huge")), SENTINEL, SENTINEL),
+            new ParseCase("null path", failsToParse(null), SENTINEL, SENTINEL),
+            new ParseCase("null width array", () ->
+                    same(-1, KelvoAniLib.ParseImageJNI(null, h, anim("v_rgb565").path), "result"),
+                    SENTINEL, SENTINEL),
+            new ParseCase("empty height array", () ->
+                    same(-1, KelvoAniLib.ParseImageJNI(w, new int[0], anim("v_rgb565").path), "result"),
+                    SENTINEL, SENTINEL),
+            new ParseCase("empty file", failsToParse(files.get("empty")), 0, 0),
+            new ParseCase("bad magic", failsToParse(files.get("bad_magic")), 0, 0),
+            new ParseCase("header cut short", failsToParse(files.get("header_only")), 0, 0),
             new ParseCase("heap buffer", () -> {
                 ByteBuffer b = ByteBuffer.wrap(Files.readAllBytes(Paths.get(anim("v_rgb565").path)));
-                same(-1, KelvoAniLib.ParseRawBufferJNI(w, h, b), "r");
+                same(-1, KelvoAniLib.ParseRawBufferJNI(w, h, b), "result");
                 same(b.capacity(), b.limit(), "limit of a heap buffer");
             }, SENTINEL, SENTINEL),
-            new ParseCase("empty direct buffer", () -> same(-1, KelvoAniLib.ParseRawBufferJNI(w, h, ByteBuffer.allocateDirect(0)), "r"), SENTINEL, SENTINEL),
-            new ParseCase("null buffer", () -> same(-1, KelvoAniLib.ParseRawBufferJNI(w, h, null), "r"), SENTINEL, SENTINEL),
+            new ParseCase("empty direct buffer", () ->
+                    same(-1, KelvoAniLib.ParseRawBufferJNI(w, h, ByteBuffer.allocateDirect(0)), "result"),
+                    SENTINEL, SENTINEL),
+            new ParseCase("null buffer", () ->
+                    same(-1, KelvoAniLib.ParseRawBufferJNI(w, h, null), "result"), SENTINEL, SENTINEL),
             new ParseCase("buffer with a null height array", () -> {
                 ByteBuffer b = direct(anim("v_rgb565").path);
-                same(-1, KelvoAniLib.ParseRawBufferJNI(w, null, b), "r");
+                same(-1, KelvoAniLib.ParseRawBufferJNI(w, null, b), "result");
                 same(b.capacity(), b.limit(), "limit");
             }, SENTINEL, SENTINEL),
             new ParseCase("direct buffer with bad magic", () -> {
                 ByteBuffer b = direct(files.get("bad_magic"));
-                same(-1, KelvoAniLib.ParseRawBufferJNI(w, h, b), "r");
+                same(-1, KelvoAniLib.ParseRawBufferJNI(w, h, b), "result");
                 same(0, b.limit(), "limit");
             }, 0, 0),
         };
