@@ -21,7 +21,7 @@ KELVO_EXTERN_C_BEGIN
 typedef struct PackageMergeInfo {
   uint32_t* workArray1;   /* the frequencies being coded, non-increasing */
   int32_t* workArray2;    /* where each of them stood in the array given */
-  int32_t* lengths;       /* one code length per entry of workArray1; not owned */
+  int* lengths;           /* one code length per entry of workArray1; not owned */
   uint64_t** levelArrays; /* per level: the weight of each item */
   int32_t** items;        /* per level: entry numbers or packageMarker, heaviest first */
   uint32_t* pos;          /* per level: the next item to take */

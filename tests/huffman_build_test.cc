@@ -12,13 +12,11 @@
 #include <random>
 #include <vector>
 
-#include "core/bit_reader.h"
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
-#include "support/msb_bit_writer.h"
+#include "support/code_round_trip.h"
 #include "wcodec/huffman/code_builders.h"
 #include "wcodec/huffman/huffman_tree.h"
-#include "wcodec/plane_readers.h"
 
 namespace kelvo::test {
 namespace {
@@ -179,9 +177,8 @@ uint64_t huffmanCost(const std::vector<uint32_t>& freq) {
   return cost;
 }
 
-// Random tables: the code is optimal and complete, its codes are the tree's
-// paths, and a message written with them decodes back through the decoding
-// tables.
+// Random tables: the code is optimal and complete, and a message written
+// with it decodes back through the decoding tables.
 TEST(MakeCodeTable, OptimalCodesDecodeBack) {
   std::mt19937 rng(17);
   for (int round = 0; round < 200; ++round) {
@@ -213,20 +210,12 @@ TEST(MakeCodeTable, OptimalCodesDecodeBack) {
     if (used >= 2) {
       EXPECT_EQ(kraft, uint64_t{1} << 32) << "round " << round;
     }
-    HuffmanTreePtr table = newHuffmanTree();
-    ASSERT_TRUE(buildTreeFromCodes(table.get(), lengths.data(), codes.data(), bits));
     std::vector<int> message;
-    MsbBitWriter w;
     for (int i = 0; i < 300; ++i) {
       const int s = sym[rng() % n];
-      if (lengths[s] == 0) continue;
-      message.push_back(s);
-      w.put(static_cast<uint32_t>(codes[s]), static_cast<unsigned>(lengths[s]));
+      if (lengths[s] != 0) message.push_back(s);
     }
-    const std::vector<uint8_t> bytes = w.bytes();
-    BitReader r(bytes.data(), bytes.size());
-    for (int s : message) ASSERT_EQ(decodeSymbol(r, *table), s) << "round " << round;
-    EXPECT_EQ(r.bitPosition(), w.bitCount());
+    EXPECT_TRUE(decodesBack(lengths, codes, bits, message)) << "round " << round;
   }
 }
 

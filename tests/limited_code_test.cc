@@ -10,13 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "core/bit_reader.h"
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
 #include "support/canonical_code.h"
-#include "support/msb_bit_writer.h"
-#include "wcodec/huffman/huffman_tree.h"
-#include "wcodec/plane_readers.h"
+#include "support/code_round_trip.h"
 
 namespace kelvo::test {
 namespace {
@@ -170,25 +167,13 @@ TEST(LimitedCode, CodesDecodeBackThroughTheTables) {
     for (uint32_t f : freq) count += f != 0;
     const int maxLength = std::max(1, ceilLog2(std::max(count, 1))) + static_cast<int>(rng() % 4);
     const Limited t = limitedCode(freq, identity(n), maxLength);
-    const int bits = ceilLog2(n);
-    std::vector<int> lengths = t.lengths, codes = t.codes;
-    lengths.resize(size_t{1} << bits, 0);
-    codes.resize(size_t{1} << bits, -1);
-    HuffmanTreePtr table = newHuffmanTree();
-    ASSERT_TRUE(buildTreeFromCodes(table.get(), lengths.data(), codes.data(), bits));
     std::vector<int> message;
-    MsbBitWriter w;
     for (int i = 0; i < 2 * n; ++i) {
       const int s = i < n ? i : static_cast<int>(rng() % n);
-      if (lengths[s] == 0) continue;
-      ASSERT_LE(lengths[s], maxLength);
-      message.push_back(s);
-      w.put(static_cast<uint32_t>(codes[s]), static_cast<unsigned>(lengths[s]));
+      ASSERT_LE(t.lengths[s], maxLength);
+      if (t.lengths[s] != 0) message.push_back(s);
     }
-    const std::vector<uint8_t> bytes = w.bytes();
-    BitReader r(bytes.data(), bytes.size());
-    for (int s : message) ASSERT_EQ(decodeSymbol(r, *table), s) << "round " << round;
-    EXPECT_EQ(r.bitPosition(), w.bitCount());
+    EXPECT_TRUE(decodesBack(t.lengths, t.codes, ceilLog2(n), message)) << "round " << round;
   }
 }
 
@@ -310,7 +295,7 @@ TEST(PackageMerge, TakePackageStaysInsideItsLists) {
   int32_t* items[] = {level0, level1};
   uint32_t pos[] = {0, 0};
   uint32_t itemCount[] = {4, 3};
-  int32_t lengths[] = {5, 5, 5};
+  int lengths[] = {5, 5, 5};
   PackageMergeInfo info{};
   info.items = items;
   info.pos = pos;
@@ -320,7 +305,7 @@ TEST(PackageMerge, TakePackageStaysInsideItsLists) {
   info.packageMarker = -1;
   info.levels = 2;
   takePackage(&info, 0);  // the package: entries 0 and 1
-  EXPECT_EQ(std::vector<int32_t>(lengths, lengths + 3), (std::vector<int32_t>{4, 4, 5}));
+  EXPECT_EQ(std::vector<int>(lengths, lengths + 3), (std::vector<int>{4, 4, 5}));
   takePackage(&info, 0);  // entry 2
   EXPECT_EQ(lengths[2], 4);
   // A package whose level below has one item left, itself a package on the
@@ -339,7 +324,7 @@ TEST(PackageMerge, TakePackageStaysInsideItsLists) {
   EXPECT_EQ(pos[1], 3u);
   for (int level : {-1, 2, INT_MAX}) takePackage(&info, level);
   takePackage(nullptr, 0);
-  EXPECT_EQ(std::vector<int32_t>(lengths, lengths + 3), (std::vector<int32_t>{4, 4, 4}));
+  EXPECT_EQ(std::vector<int>(lengths, lengths + 3), (std::vector<int>{4, 4, 4}));
 }
 
 }  // namespace

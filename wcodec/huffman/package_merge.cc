@@ -151,7 +151,7 @@ void takePackage(PackageMergeInfo* info, int level) {
   const int32_t x = info->items[level][at];
   if (x != info->packageMarker) {
     if (info->lengths && x >= 0 && x < info->nLengths)
-      info->lengths[x] = static_cast<int32_t>(static_cast<uint32_t>(info->lengths[x]) - 1u);
+      info->lengths[x] = static_cast<int>(static_cast<unsigned>(info->lengths[x]) - 1u);
   } else {
     takePackage(info, level + 1);
     takePackage(info, level + 1);
