@@ -18,5 +18,6 @@
 #include "kelvo_fcodec.h"
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
+#include "kelvo_wplanes.h"
 
 #endif /* KELVO_DECODER_H */
