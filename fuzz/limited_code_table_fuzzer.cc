@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(tableLengths.data(), lengths.data(), n * sizeof(int));
   std::memcpy(tableCodes.data(), codes.data(), n * sizeof(int));
   kelvo::HuffmanTreePtr table = kelvo::newHuffmanTree();
-  if (!table || !kelvo::buildTreeFromCodes(table.get(), tableLengths.data(), tableCodes.data(), bits))
+  if (!table ||
+      !kelvo::buildTreeFromCodes(table.get(), tableLengths.data(), tableCodes.data(), bits))
     return 0;
   for (int s = 0; s < n; ++s) {
     if (lengths[s] == 0) continue;

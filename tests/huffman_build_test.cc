@@ -37,8 +37,8 @@ struct Table {
 Table codeTable(HuffmanTree* tree, const std::vector<uint32_t>& freq, const std::vector<int>& sym,
                 int bits) {
   Table out{std::vector<int>(freq.size(), kUnset), std::vector<int>(freq.size(), kUnset)};
-  EXPECT_EQ(makeCodeTable(tree, freq.data(), sym.data(), out.codes.data(), out.lengths.data(), bits),
-            0);
+  EXPECT_EQ(
+      makeCodeTable(tree, freq.data(), sym.data(), out.codes.data(), out.lengths.data(), bits), 0);
   return out;
 }
 
@@ -224,8 +224,8 @@ TEST(MakeCodeTable, RefusedArgumentsWriteNothing) {
   std::vector<int> sym(1024, 0), codes(1024, kUnset), lengths(1024, kUnset);
   for (int bits : {-1, 9, 31, 32}) {
     BuildTree tree;
-    EXPECT_EQ(makeCodeTable(tree.get(), freq.data(), sym.data(), codes.data(), lengths.data(), bits),
-              0);
+    EXPECT_EQ(
+        makeCodeTable(tree.get(), freq.data(), sym.data(), codes.data(), lengths.data(), bits), 0);
     EXPECT_EQ(tree.t.workList, nullptr);
     EXPECT_EQ(tree.t.nLeaves, 0u);
   }

@@ -70,10 +70,10 @@ struct Limited {
 
 Limited limitedCode(const std::vector<uint32_t>& freq, const std::vector<int>& sym, int maxLength) {
   Limited out{std::vector<int>(freq.size(), kUnset), std::vector<int>(freq.size(), kUnset)};
-  EXPECT_EQ(makeCodeTableWithLimitLength(freq.data(), sym.data(), out.codes.data(),
-                                         out.lengths.data(), static_cast<int>(freq.size()),
-                                         maxLength),
-            0);
+  EXPECT_EQ(
+      makeCodeTableWithLimitLength(freq.data(), sym.data(), out.codes.data(), out.lengths.data(),
+                                   static_cast<int>(freq.size()), maxLength),
+      0);
   return out;
 }
 
@@ -90,17 +90,17 @@ int ceilLog2(int n) {
 }
 
 // Frequency sets of several shapes; about a quarter of the entries unused.
+// Shape 0 has many ties, 2 is steep, 3 (Fibonacci) makes the deepest
+// unlimited trees, 4 has sums past 32 bits.
 std::vector<uint32_t> randomFrequencies(std::mt19937& rng, int n, int shape) {
   std::vector<uint32_t> freq(n);
-  uint64_t fibA = 1, fibB = 1;
+  uint32_t fibA = 1, fibB = 1;
   for (auto& f : freq) {
-    switch (shape) {
-      case 0: f = 1 + rng() % 4; break;                           // many ties
-      case 1: f = 1 + rng() % 100000; break;
-      case 2: f = 1u << (rng() % 24); break;                      // steep
-      case 3: f = static_cast<uint32_t>(fibA), fibA += fibB, fibB = fibA - fibB; break;  // deepest trees
-      default: f = static_cast<uint32_t>(rng() | 1u); break;      // sums past 32 bits
-    }
+    if (shape == 0) f = 1 + rng() % 4;
+    if (shape == 1) f = 1 + rng() % 100000;
+    if (shape == 2) f = 1u << (rng() % 24);
+    if (shape == 3) f = fibA, fibA += fibB, fibB = fibA - fibB;
+    if (shape == 4) f = rng() | 1u;
     if (rng() % 4 == 0) f = 0;
   }
   std::shuffle(freq.begin(), freq.end(), rng);
@@ -121,7 +121,8 @@ TEST(LimitedCode, OptimalWithinEveryLimit) {
     for (uint32_t f : freq)
       if (f) used.push_back(f);
     const int count = std::max<int>(1, static_cast<int>(used.size()));
-    const std::vector<uint64_t> optimum = optimalLimitedCosts(used.empty() ? std::vector<uint64_t>{1} : used, 15);
+    const std::vector<uint64_t> optimum =
+        optimalLimitedCosts(used.empty() ? std::vector<uint64_t>{1} : used, 15);
     for (int maxLength = std::max(1, ceilLog2(count)); maxLength <= 15; ++maxLength) {
       SCOPED_TRACE(testing::Message() << "round " << round << " n " << n << " limit " << maxLength);
       const Limited t = limitedCode(freq, sym, maxLength);

@@ -25,12 +25,12 @@ testing::AssertionResult decodesBack(std::vector<int> lengths, std::vector<int> 
   for (size_t i = 0; i < message.size(); ++i) {
     const int32_t got = decodeSymbol(r, *table);
     if (got != message[i])
-      return testing::AssertionFailure() << "symbol " << i << " decoded as " << got << ", sent "
-                                         << message[i];
+      return testing::AssertionFailure()
+             << "symbol " << i << " decoded as " << got << ", sent " << message[i];
   }
   if (r.bitPosition() != w.bitCount())
-    return testing::AssertionFailure() << "ended at bit " << r.bitPosition() << " of "
-                                       << w.bitCount();
+    return testing::AssertionFailure()
+           << "ended at bit " << r.bitPosition() << " of " << w.bitCount();
   return testing::AssertionSuccess();
 }
 

@@ -73,8 +73,8 @@ bool buildCodeTable(const BuildAllocator& alloc, HuffmanTree* tree, const uint32
 
 extern "C" {
 
-int makeCodeTable(HuffmanTree* tree, const uint32_t* freq, const int* sym, int* codes,
-                  int* lengths, int bits) {
+int makeCodeTable(HuffmanTree* tree, const uint32_t* freq, const int* sym, int* codes, int* lengths,
+                  int bits) {
   kelvo::buildCodeTable(kelvo::libcBuildAllocator(), tree, freq, sym, codes, lengths, bits);
   return 0;
 }

@@ -37,13 +37,14 @@ PackageMergeInfo* newPackageMergeInfo(const BuildAllocator& alloc, int count, in
   info->items = static_cast<int32_t**>(alloc.calloc(nLevels, sizeof(int32_t*)));
   info->pos = static_cast<uint32_t*>(alloc.calloc(nLevels, sizeof(uint32_t)));
   info->itemCount = static_cast<uint32_t*>(alloc.calloc(nLevels, sizeof(uint32_t)));
-  if (!info->workArray1 || !info->workArray2 || !info->levelArrays || !info->items ||
-      !info->pos || !info->itemCount) {
+  if (!info->workArray1 || !info->workArray2 || !info->levelArrays || !info->items || !info->pos ||
+      !info->itemCount) {
     destroyPackageMergeInfo(info);
     return nullptr;
   }
   for (int l = levels - 1; l >= 0; --l) {
-    const uint32_t size = static_cast<uint32_t>(n) + (l == levels - 1 ? 0 : info->itemCount[l + 1] / 2);
+    const uint32_t size =
+        static_cast<uint32_t>(n) + (l == levels - 1 ? 0 : info->itemCount[l + 1] / 2);
     info->itemCount[l] = size;
     info->levelArrays[l] = static_cast<uint64_t*>(alloc.calloc(size, sizeof(uint64_t)));
     info->items[l] = static_cast<int32_t*>(alloc.calloc(size, sizeof(int32_t)));
