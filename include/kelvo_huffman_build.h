@@ -14,8 +14,8 @@
 
 KELVO_EXTERN_C_BEGIN
 
-/* The work record of the package-merge. Level 0 holds the items worth half
- * the code space, level levels - 1 the deepest ones; a package on level l
+/* The work record of the package-merge. Each item of level l (0 to
+ * levels - 1) is worth 2^-(l + 1) of the code space; a package on level l
  * stands for two items of level l + 1. The record owns every array but
  * lengths. */
 typedef struct PackageMergeInfo {
