@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/ani_info_private.h"
+#include "core/ani_input.h"
 #include "core/byte_cursor.h"
 #include "core/last_error.h"
 #include "core/log.h"
@@ -96,10 +96,9 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
   int64_t destCapacity = outCapacity;
   // A record's buffers were sized for its first frame; a frame of another
   // geometry cannot be decoded into them.
-  if (ani && !frameMatchesRecord(ani, info)) return 0;
+  if (ani && !AniInput(ani).fits(*info)) return 0;
   AniBufferSizes caps{};
-  if (ani) caps = aniBufferSizes(info->width, info->height, info->raw_type, info->alphaFlag,
-                                 ani->padding);
+  if (ani) caps = AniInput(ani).layout()->caps;
   if (info->aniFlag && ani) {
     dest = (info->frameNumber & 1) ? ani->pOutputBuffer1 : ani->pOutputBuffer2;
     destCapacity = caps.output;
