@@ -7,6 +7,7 @@
 #include "core/ani_info_private.h"
 #include "core/ani_input.h"
 #include "core/clamp.h"
+#include "core/file_head.h"
 #include "core/last_error.h"
 #include "core/log.h"
 #include "kelvo_ani.h"
@@ -20,9 +21,6 @@ namespace {
 // Messages name the exported function, whichever helper prints them.
 constexpr const char* kName = "KelvoDecCommon_CreateAniInfo";
 constexpr const char* kParseFailed = "[%s:%d]return false(KelvoDecCommon_ParseHeader_ANI).";
-// Every header kind fits in this many bytes; only these are read at creation.
-constexpr unsigned kFileHeaderBytes = 40;
-constexpr unsigned kMinFileHeaderBytes = 12;
 
 // A buffer of n bytes, or null when n cannot be allocated (or the
 // allocation fails).
@@ -60,14 +58,13 @@ bool openFile(KelvoDecoderAniInfo* ani, const char* path, KelvoDecoderHeader* he
     return false;
   }
   ani->input_size = fileLength(ani->filehandler);
-  uint8_t first[kFileHeaderBytes] = {};
-  const unsigned got = DravoKelvo_Fread(first, 1, kFileHeaderBytes, ani->filehandler);
-  if (got < kMinFileHeaderBytes) {
+  uint8_t first[kFileHeadBytes];
+  const unsigned got = readFileHead(ani->filehandler, first);
+  if (got < kMinFileHeadBytes) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]readSize error. readSize %d.",
                   static_cast<int>(got));
     return false;
   }
-  DravoKelvo_Fseek(ani->filehandler, 0, SEEK_SET);
   if (!KelvoDecCommon_ParseHeader_ANI(first, KL_INPUT_MEMORY, static_cast<int>(got), header)) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, kParseFailed);
     return false;

@@ -11,6 +11,7 @@
 #include "kelvo_vcodec.h"
 #include "support/log_capture.h"
 #include "vcodec_diff_frames.h"
+#include "vcodec/block_decoders.h"
 
 namespace kelvo::test {
 namespace {

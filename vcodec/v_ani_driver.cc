@@ -11,6 +11,7 @@
 #include "kelvo_types.h"
 #include "kelvo_vcodec.h"
 #include "kelvo_vdriver.h"
+#include "vcodec/block_decoders.h"
 #include "vcodec/output_conversion.h"
 #include "vcodec/v_driver.h"
 
