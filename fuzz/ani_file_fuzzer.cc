@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "fuzz/ani_playback.h"
 #include "fuzz/fuzz_input.h"
 #include "kelvo_api.h"
 #include "kelvo_types.h"
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KelvoDecoderHeader header;
   const std::vector<uint8_t> input = kelvo::fuzz::exactCopy(data, size);
   if (!KelvoDecParseHeader(input.data(), KL_INPUT_MEMORY, static_cast<int>(size), &header) ||
-      int64_t{header.width} * header.height > (1 << 16))
+      int64_t{header.width} * header.height > kelvo::fuzz::kMaxPlayedPixels)
     return 0;
   const InputFile file(data, size);
   if (file.path().empty()) return 0;
@@ -56,16 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KelvoDecoderAniInfo* ani =
       KelvoDecCreateAniInfoDecPadding(file.path().c_str(), KL_INPUT_FILE, 0, padding);
   if (!ani) return 0;
-  int w = 0, h = 0;
-  if (KelvoDecodeAniGetWidthHeight(ani, &w, &h) && int64_t{w} * h <= (1 << 16)) {
-    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
-    for (int frame = 0; frame < 16; ++frame) {
-      const int r = (frame == 2) ? KelvoDecodeAniScaledFrame(ani, out.data(), w / 2 + 1, h / 2 + 1)
-                                 : KelvoDecodeAniFrame(ani, out.data());
-      if (r <= 0) break;
-      kelvo::fuzz::touch(out.data(), out.size());
-    }
-  }
+  kelvo::fuzz::playAnimation(ani);
   KelvoDecDestroyAniInfo(ani);
   return 0;
 }

@@ -41,12 +41,7 @@ void handSeeds(std::vector<Bytes>& out) {
   out.push_back(withControl(c, alphaStream(leftChain(2, false))));
 }
 
-std::vector<Bytes> alphaSeeds() {
-  std::vector<Bytes> out;
-  writerSeeds(out);
-  handSeeds(out);
-  return out;
-}
+constexpr SeedMaker alphaSeeds = joinSeeds<writerSeeds, handSeeds>;
 
 }  // namespace
 KELVO_REGISTER_SEEDS("v_key_frame_alpha_fuzzer", alphaSeeds);

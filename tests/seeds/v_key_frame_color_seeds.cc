@@ -56,12 +56,7 @@ void handSeeds(std::vector<Bytes>& out) {
   out.push_back(withControl(c, colourFrame(l, false, 0)));
 }
 
-std::vector<Bytes> colourSeeds() {
-  std::vector<Bytes> out;
-  writerSeeds(out);
-  handSeeds(out);
-  return out;
-}
+constexpr SeedMaker colourSeeds = joinSeeds<writerSeeds, handSeeds>;
 
 }  // namespace
 KELVO_REGISTER_SEEDS("v_key_frame_color_fuzzer", colourSeeds);

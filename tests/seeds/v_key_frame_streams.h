@@ -7,14 +7,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "fuzz/v_key_frame_input.h"
+#include "support/seeds.h"
 #include "support/v_stream_writer.h"
 #include "vcodec_hand_bytes.h"
 
 namespace kelvo::test::seeds {
 
 using fuzz::VKeyControl;
+
+// The seeds of one target: its writer-made frames, then its hand-made ones.
+using SeedPart = void (*)(std::vector<Bytes>&);
+template <SeedPart kWriter, SeedPart kHand>
+std::vector<Bytes> joinSeeds() {
+  std::vector<Bytes> out;
+  kWriter(out);
+  kHand(out);
+  return out;
+}
 
 // The control block, then the stream.
 inline Bytes withControl(const VKeyControl& c, const Bytes& stream) {

@@ -42,12 +42,7 @@ void handSeeds(std::vector<Bytes>& out) {
   out.push_back(withControl(c, tinyFrame(s)));
 }
 
-std::vector<Bytes> tinySeeds() {
-  std::vector<Bytes> out;
-  writerSeeds(out);
-  handSeeds(out);
-  return out;
-}
+constexpr SeedMaker tinySeeds = joinSeeds<writerSeeds, handSeeds>;
 
 }  // namespace
 KELVO_REGISTER_SEEDS("v_key_frame_tiny_fuzzer", tinySeeds);
