@@ -219,13 +219,18 @@ int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcPitc
   return 1;
 }
 
+int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcCapacity, uint8_t* dst,
+               int64_t dstCapacity, int32_t dstWidth, int32_t dstHeight) {
+  return scaleFrame(info, src, int64_t{info.width} * scalerBytesPerPixel(info.raw_type),
+                    srcCapacity, dst, dstCapacity, dstWidth, dstHeight);
+}
+
 }  // namespace kelvo
 
 extern "C" int KelvoDecCommon_ScaleAniImage_ANI(KelvoDecoderInfo info, uint8_t* src, uint8_t* dst,
                                                 int dstWidth, int dstHeight) {
   // The caller sizes both frames from their geometry and pixel type.
   const int64_t bpp = kelvo::scalerBytesPerPixel(info.raw_type);
-  return kelvo::scaleFrame(info, src, int64_t{info.width} * bpp,
-                           kelvo::checkedProduct(info.width, info.height, bpp), dst,
+  return kelvo::scaleFrame(info, src, kelvo::checkedProduct(info.width, info.height, bpp), dst,
                            kelvo::checkedProduct(dstWidth, dstHeight, bpp), dstWidth, dstHeight);
 }

@@ -21,6 +21,10 @@ int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcPitc
                int64_t srcCapacity, uint8_t* dst, int64_t dstCapacity, int32_t dstWidth,
                int32_t dstHeight);
 
+// The same for a source whose rows are packed (width x bytes per pixel apart).
+int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcCapacity, uint8_t* dst,
+               int64_t dstCapacity, int32_t dstWidth, int32_t dstHeight);
+
 }  // namespace kelvo
 
 #endif  // KELVO_CORE_FRAME_SCALER_H

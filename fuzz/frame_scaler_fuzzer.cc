@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // pointer so the size checks, not the null checks, decide.
   uint8_t spare = 0;
   const int r =
-      kelvo::scaleFrame(info, src.empty() ? &spare : src.data(), int64_t{c.srcWidth} * bpp, srcCap,
+      kelvo::scaleFrame(info, src.empty() ? &spare : src.data(), srcCap,
                         dst.empty() ? &spare : dst.data(), dstCap, c.dstWidth, c.dstHeight);
   const bool refused = bpp == 0 || c.srcWidth == 0 || c.srcHeight == 0 || c.dstWidth == 0 ||
                        c.dstHeight == 0 || c.shortBuffer != 0;

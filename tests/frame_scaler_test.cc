@@ -231,7 +231,7 @@ TEST(FrameScaler, CoreCapacitiesAreExactBounds) {
         GuardedBuffer dst(static_cast<size_t>(dstBytes));
         storeError(kSentinel);
         LogCapture log;
-        const int r = scaleFrame(frameInfo(type, 5, 3), src.data(), 5 * bpp, srcBytes - shortSrc, dst.data(),
+        const int r = scaleFrame(frameInfo(type, 5, 3), src.data(), srcBytes - shortSrc, dst.data(),
                                  dstBytes - shortDst, 4, 7);
         if (shortSrc || shortDst) {
           EXPECT_EQ(r, 0);
