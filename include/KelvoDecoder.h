@@ -40,5 +40,6 @@
 #include "kelvo_index.h"
 #include "kelvo_fcodec.h"
 #include "kelvo_huffman.h"
+#include "kelvo_wplanes.h"
 
 #endif /* KELVO_DECODER_H */
