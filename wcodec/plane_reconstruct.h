@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "kelvo_shims.h"
@@ -44,6 +45,7 @@ class PlaneReconstructor {
 
   bool run() {
     if (!grid_.init(static_cast<int>(w_)) || !levels_.init(static_cast<int>(w_))) return false;
+    for (uint32_t t = 0; t < trees_.classCount; ++t) classTables_[t].build(*trees_.classes[t]);
     const uint32_t groups = grid_.groups();
     const uint32_t blocks = groups + (grid_.hasTail() ? 1 : 0);
     const uint32_t tailWidth = w_ % 4;
@@ -60,12 +62,23 @@ class PlaneReconstructor {
               return false;
         }
       } else {
+        const uint8_t* modes = grid_.modes();
         for (uint32_t y = y0; y < y0 + rows; ++y) {
-          for (uint32_t g = 0; g < blocks; ++g) {
+          for (uint32_t g = 0; g < blocks;) {
+            // A run of copy-up groups below row 0 is one copy of the row above.
+            if (y > 0 && modes[g] == wpredict::kCopyUp) {
+              uint32_t end = g + 1;
+              while (end < blocks && modes[end] == wpredict::kCopyUp) ++end;
+              const uint32_t x0 = 4 * g, x1 = end == blocks ? w_ : 4 * end;
+              Sample* row = out_ + static_cast<ptrdiff_t>(y) * w_;
+              std::memcpy(row + x0, row + x0 - w_, (x1 - x0) * sizeof(Sample));
+              g = end;
+              continue;
+            }
             uint32_t escapes = 0;
             const bool tail = g == groups;
-            if (!groupRow(grid_.modes()[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes))
-              return false;
+            if (!groupRow(modes[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes)) return false;
+            ++g;
           }
         }
       }
@@ -122,6 +135,13 @@ class PlaneReconstructor {
     for (uint32_t i = 0; i < n; ++i) out_[p0 + i] = s;
   }
 
+  // The class table of a context: the quant level with eight trees, else
+  // the one tree; null for a level with no tree.
+  const SymbolTable* classTable(uint32_t level) const {
+    if (trees_.classCount == 1) return &classTables_[0];
+    return level < trees_.classCount ? &classTables_[level] : nullptr;
+  }
+
   // A neighbour that may lie before the plane.
   uint32_t at(ptrdiff_t i) const { return i >= 0 ? static_cast<uint32_t>(out_[i]) : 0u; }
 
@@ -144,7 +164,7 @@ class PlaneReconstructor {
     const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w + x0;
     const uint32_t level = quantised_ ? levels_.levelAt(x0) : 0;
     const int32_t threshold = K::kFactor * static_cast<int32_t>(level);
-    const HuffmanTree* tree = trees_.classTree(level);
+    const SymbolTable* tree = classTable(level);
     constexpr bool kSingle = M <= 2 || M == 4;
     const bool narrowRow0 = K::kNarrowRow0 && y == 0 && w_ < 4;
     for (uint32_t u = 0; u < n; u += K::kUnit) {
@@ -158,7 +178,7 @@ class PlaneReconstructor {
         k = 1;
       } else {
         if (!tree) return false;  // a quant level with no context tree
-        k = static_cast<uint32_t>(r_.classes.decode(*tree));
+        k = static_cast<uint32_t>(r_.classes.decode(*tree)) & 15u;
       }
       uint32_t residual = 0;
       bool absolute = false;
@@ -258,6 +278,7 @@ class PlaneReconstructor {
   int32_t limit_;
   BlockModeGrid grid_;
   QuantLevels levels_;
+  SymbolTable classTables_[8];
 };
 
 // A plane's local table as values, in memory from the shims.
