@@ -101,6 +101,19 @@ TEST(WPlaneDispatch, OneChannelRoundTrips) {
       }
 }
 
+// An empty plane: the 32-bit form reports w x h = 0 (a failure to its
+// caller), the 16-bit form still its stream sum.
+TEST(WPlaneDispatch, OneChannelResultsOfAnEmptyPlane) {
+  const EncodedPlane e16 = encodeLosslessPlane(WPlaneKind::kOneChannel16, {}, 4, 0);
+  const EncodedPlane e32 = encodeLosslessPlane(WPlaneKind::kOneChannel32, {}, 4, 0);
+  KelvoDecoderInfo info = record(kIndex);
+  uint8_t out[1] = {0x77};
+  EXPECT_EQ(decodeOneChannel16Plane(e16.plane.data(), e16.plane.size(), out, 0, 4, 0, &info),
+            e16.layout.sectionOffset + e16.layout.planeLength - 6);
+  EXPECT_EQ(decodeOneChannel32Plane(e32.plane.data(), e32.plane.size(), out, 0, 4, 0, &info), 0u);
+  EXPECT_EQ(out[0], 0x77);
+}
+
 // Every block mode the format allows, in narrow and wide planes.
 TEST(WPlaneDispatch, OneChannelEveryMode) {
   for (WPlaneKind kind : {WPlaneKind::kOneChannel16, WPlaneKind::kOneChannel32})
