@@ -24,6 +24,13 @@
 
 namespace kelvo {
 
+// The per-unit decode inlines its readers' steps whole.
+#if defined(__GNUC__) || defined(__clang__)
+#define KELVO_FLATTEN __attribute__((flatten))
+#else
+#define KELVO_FLATTEN
+#endif
+
 template <class K>
 class PlaneReconstructor {
  public:
@@ -65,13 +72,20 @@ class PlaneReconstructor {
         const uint8_t* modes = grid_.modes();
         for (uint32_t y = y0; y < y0 + rows; ++y) {
           for (uint32_t g = 0; g < blocks;) {
-            // A run of copy-up groups below row 0 is one copy of the row above.
-            if (y > 0 && modes[g] == wpredict::kCopyUp) {
+            // A run of copy groups is one copy: of the row above (mode 6
+            // below row 0), or of the one sample that the first group of a
+            // mode-5 run repeats, which every later group of the run repeats
+            // too.
+            const uint8_t mode = modes[g];
+            if ((mode == wpredict::kCopyUp && y > 0) || mode == wpredict::kCopyLeft) {
               uint32_t end = g + 1;
-              while (end < blocks && modes[end] == wpredict::kCopyUp) ++end;
+              while (end < blocks && modes[end] == mode) ++end;
               const uint32_t x0 = 4 * g, x1 = end == blocks ? w_ : 4 * end;
-              Sample* row = out_ + static_cast<ptrdiff_t>(y) * w_;
-              std::memcpy(row + x0, row + x0 - w_, (x1 - x0) * sizeof(Sample));
+              const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
+              if (mode == wpredict::kCopyUp)
+                std::memcpy(out_ + p0, out_ + p0 - w_, (x1 - x0) * sizeof(Sample));
+              else
+                fill(p0, x1 - x0, x0 == 0 ? at(p0 - static_cast<ptrdiff_t>(w_)) : out_[p0 - 1]);
               g = end;
               continue;
             }
@@ -159,7 +173,7 @@ class PlaneReconstructor {
   }
 
   template <uint32_t M, bool Interior>
-  bool units(uint32_t x0, uint32_t n, uint32_t y, bool tail, uint32_t& escapes) {
+  KELVO_FLATTEN bool units(uint32_t x0, uint32_t n, uint32_t y, bool tail, uint32_t& escapes) {
     const ptrdiff_t w = static_cast<ptrdiff_t>(w_);
     const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w + x0;
     const uint32_t level = quantised_ ? levels_.levelAt(x0) : 0;

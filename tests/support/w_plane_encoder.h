@@ -94,7 +94,7 @@ struct EncodeOptions {
   bool modeFlags = false;             // mode-flag section, default the most frequent mode
   bool classFlags = false;            // class-flag section, default class 0
   uint8_t classParam = 0x22;
-  uint32_t maxTable = 1024;  // 0: every residual an escape
+  uint32_t maxTable = 65535;  // 0: every residual an escape
 };
 
 struct EncodedPlane {
