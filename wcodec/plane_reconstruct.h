@@ -53,11 +53,12 @@ class PlaneReconstructor {
   bool run() {
     if (!grid_.init(static_cast<int>(w_)) || !levels_.init(static_cast<int>(w_))) return false;
     for (uint32_t t = 0; t < trees_.classCount; ++t) classTables_[t].build(*trees_.classes[t]);
+    modeTable_.build(*trees_.mode);
     const uint32_t groups = grid_.groups();
     const uint32_t blocks = groups + (grid_.hasTail() ? 1 : 0);
     const uint32_t tailWidth = w_ % 4;
     for (uint32_t y0 = 0; y0 < h_; y0 += 4) {
-      grid_.readBand(r_.modeFlags, r_.modes, *trees_.mode);
+      grid_.readBand(r_.modeFlags, r_.modes, modeTable_);
       if (quantised_ && y0 % 16 == 0) levels_.readStripe(r_.quant);
       const uint32_t rows = h_ - y0 < 4 ? h_ - y0 : 4;
       if (K::kBlockOrder) {
@@ -293,6 +294,7 @@ class PlaneReconstructor {
   BlockModeGrid grid_;
   QuantLevels levels_;
   SymbolTable classTables_[8];
+  SymbolTable modeTable_;
 };
 
 // A plane's local table as values, in memory from the shims.
