@@ -62,40 +62,11 @@ class PlaneReconstructor {
       if (quantised_ && y0 % 16 == 0) levels_.readStripe(r_.quant);
       const uint32_t rows = h_ - y0 < 4 ? h_ - y0 : 4;
       if (K::kBlockOrder) {
-        for (uint32_t g = 0; g < blocks; ++g) {
-          uint32_t escapes = 0;
-          const bool tail = g == groups;
-          for (uint32_t y = y0; y < y0 + rows; ++y)
-            if (!groupRow(grid_.modes()[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes))
-              return false;
-        }
+        for (uint32_t g = 0; g < blocks; ++g)
+          if (!columnBlock(g, y0, rows, g == groups, tailWidth)) return false;
       } else {
-        const uint8_t* modes = grid_.modes();
-        for (uint32_t y = y0; y < y0 + rows; ++y) {
-          for (uint32_t g = 0; g < blocks;) {
-            // A run of copy groups is one copy: of the row above (mode 6
-            // below row 0), or of the one sample that the first group of a
-            // mode-5 run repeats, which every later group of the run repeats
-            // too.
-            const uint8_t mode = modes[g];
-            if ((mode == wpredict::kCopyUp && y > 0) || mode == wpredict::kCopyLeft) {
-              uint32_t end = g + 1;
-              while (end < blocks && modes[end] == mode) ++end;
-              const uint32_t x0 = 4 * g, x1 = end == blocks ? w_ : 4 * end;
-              const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
-              if (mode == wpredict::kCopyUp)
-                std::memcpy(out_ + p0, out_ + p0 - w_, (x1 - x0) * sizeof(Sample));
-              else
-                fill(p0, x1 - x0, x0 == 0 ? at(p0 - static_cast<ptrdiff_t>(w_)) : out_[p0 - 1]);
-              g = end;
-              continue;
-            }
-            uint32_t escapes = 0;
-            const bool tail = g == groups;
-            if (!groupRow(modes[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes)) return false;
-            ++g;
-          }
-        }
+        for (uint32_t y = y0; y < y0 + rows; ++y)
+          if (!row(y, groups, blocks, tailWidth)) return false;
       }
       if (!r_.ok()) return false;
     }
@@ -103,8 +74,68 @@ class PlaneReconstructor {
   }
 
  private:
+  // The readers that the pixel loop uses, copied out of the plane for the
+  // length of a row (or column block) so that their state stays in
+  // registers instead of going through memory at every symbol.
+  struct HotReaders {
+    SymbolReader classes;
+    IndexBitReader index;
+    FlagReader flags;
+    ByteCursor escapes;
+  };
+  HotReaders takeReaders() const { return {r_.classes, r_.index, r_.classFlags, r_.escapes}; }
+  void putReaders(const HotReaders& h) {
+    r_.classes = h.classes;
+    r_.index = h.index;
+    r_.classFlags = h.flags;
+    r_.escapes = h.escapes;
+  }
+
+  // One row in row order: the groups left to right, then the tail.
+  KELVO_FLATTEN bool row(uint32_t y, uint32_t groups, uint32_t blocks, uint32_t tailWidth) {
+    HotReaders h = takeReaders();
+    const uint8_t* modes = grid_.modes();
+    bool ok = true;
+    for (uint32_t g = 0; g < blocks && ok;) {
+      // A run of copy groups is one copy: of the row above (mode 6 below
+      // row 0), or of the one sample that the first group of a mode-5 run
+      // repeats, which every later group of the run repeats too.
+      const uint8_t mode = modes[g];
+      if ((mode == wpredict::kCopyUp && y > 0) || mode == wpredict::kCopyLeft) {
+        uint32_t end = g + 1;
+        while (end < blocks && modes[end] == mode) ++end;
+        const uint32_t x0 = 4 * g, x1 = end == blocks ? w_ : 4 * end;
+        const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
+        if (mode == wpredict::kCopyUp)
+          std::memcpy(out_ + p0, out_ + p0 - w_, (x1 - x0) * sizeof(Sample));
+        else
+          fill(p0, x1 - x0, x0 == 0 ? at(p0 - static_cast<ptrdiff_t>(w_)) : out_[p0 - 1]);
+        g = end;
+        continue;
+      }
+      uint32_t escapes = 0;
+      const bool tail = g == groups;
+      ok = groupRow(h, mode, 4 * g, tail ? tailWidth : 4, y, tail, escapes);
+      ++g;
+    }
+    putReaders(h);
+    return ok;
+  }
+
+  // One column block in block order: its rows top to bottom.
+  KELVO_FLATTEN bool columnBlock(uint32_t g, uint32_t y0, uint32_t rows, bool tail,
+                                 uint32_t tailWidth) {
+    HotReaders h = takeReaders();
+    uint32_t escapes = 0;
+    bool ok = true;
+    for (uint32_t y = y0; y < y0 + rows && ok; ++y)
+      ok = groupRow(h, grid_.modes()[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes);
+    putReaders(h);
+    return ok;
+  }
+
   // One row of a group or tail: n pixels from column x0 of row y.
-  bool groupRow(uint32_t mode, uint32_t x0, uint32_t n, uint32_t y, bool tail,
+  bool groupRow(HotReaders& h, uint32_t mode, uint32_t x0, uint32_t n, uint32_t y, bool tail,
                 uint32_t& escapes) {
     const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
     if (mode == wpredict::kCopyLeft) {
@@ -124,7 +155,7 @@ class PlaneReconstructor {
     switch (mode) {
 #define KELVO_MODE_CASE(m) \
   case m:                  \
-    return interior ? units<m, true>(x0, n, y, tail, escapes) : units<m, false>(x0, n, y, tail, escapes);
+    return interior ? units<m, true>(h, x0, n, y, tail, escapes) : units<m, false>(h, x0, n, y, tail, escapes);
       KELVO_MODE_CASE(0)
       KELVO_MODE_CASE(1)
       KELVO_MODE_CASE(2)
@@ -158,10 +189,13 @@ class PlaneReconstructor {
   }
 
   // A neighbour that may lie before the plane.
-  uint32_t at(ptrdiff_t i) const { return i >= 0 ? static_cast<uint32_t>(out_[i]) : 0u; }
+  uint32_t at(ptrdiff_t i) const { return at(out_, i); }
+  static uint32_t at(const Sample* out, ptrdiff_t i) {
+    return i >= 0 ? static_cast<uint32_t>(out[i]) : 0u;
+  }
 
-  bool literal(uint32_t* value) {
-    const uint8_t* q = r_.escapes.take(K::kLiteralBytes);
+  static bool literal(HotReaders& h, uint32_t* value) {
+    const uint8_t* q = h.escapes.take(K::kLiteralBytes);
     if (!q) return false;
     if (K::kLiteral == LiteralForm::kRGB) {
       *value = (static_cast<uint32_t>(q[0]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[2];
@@ -174,7 +208,9 @@ class PlaneReconstructor {
   }
 
   template <uint32_t M, bool Interior>
-  KELVO_FLATTEN bool units(uint32_t x0, uint32_t n, uint32_t y, bool tail, uint32_t& escapes) {
+  bool units(HotReaders& h, uint32_t x0, uint32_t n, uint32_t y, bool tail, uint32_t& escapes) {
+    // The output is no reader's state: the readers stay in registers.
+    Sample* __restrict out = out_;
     const ptrdiff_t w = static_cast<ptrdiff_t>(w_);
     const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w + x0;
     const uint32_t level = quantised_ ? levels_.levelAt(x0) : 0;
@@ -186,34 +222,34 @@ class PlaneReconstructor {
       const uint32_t len = n - u < K::kUnit ? n - u : K::kUnit;
       // The class decision: flag bit, forced escape or class symbol.
       uint32_t k;
-      if (r_.classFlags.takesDefault()) {
-        k = r_.classFlags.defaultValue();
+      if (h.flags.takesDefault()) {
+        k = h.flags.defaultValue();
         if (k > 15) return false;
       } else if (K::kForcedEscape && kSingle && !Interior && y == 0 && x0 + u == 0) {
         k = 1;
       } else {
         if (!tree) return false;  // a quant level with no context tree
-        k = static_cast<uint32_t>(r_.classes.decode(*tree)) & 15u;
+        k = static_cast<uint32_t>(h.classes.decode(*tree)) & 15u;
       }
       uint32_t residual = 0;
       bool absolute = false;
       if (k == 1) {
-        if (!literal(&residual)) return false;
+        if (!literal(h, &residual)) return false;
         if (K::kFirst != FirstLiteral::kNone && x0 == 0 && escapes == 0)
           absolute = K::kFirst == FirstLiteral::kFirstBlockOfBand0 ? y < 4 : y == 0;
         ++escapes;
       } else if (k >= 2) {
         uint32_t index = 0;
-        if (!readTableIndex(classes_, k, r_.index, &index)) return false;
+        if (!readTableIndex(classes_, k, h.index, &index)) return false;
         residual = table_[index];
       }
       for (uint32_t i = 0; i < len; ++i) {
         const uint32_t x = x0 + u + i;
         const ptrdiff_t p = p0 + u + i;
-        const uint32_t wv = Interior ? out_[p - 1] : at(p - 1);
-        const uint32_t nv = Interior ? out_[p - w] : at(p - w);
-        const uint32_t nwv = Interior ? out_[p - w - 1] : at(p - w - 1);
-        const uint32_t nev = Interior ? out_[p - w + 1] : at(p - w + 1);
+        const uint32_t wv = Interior ? out[p - 1] : at(out, p - 1);
+        const uint32_t nv = Interior ? out[p - w] : at(out, p - w);
+        const uint32_t nwv = Interior ? out[p - w - 1] : at(out, p - w - 1);
+        const uint32_t nev = Interior ? out[p - w + 1] : at(out, p - w + 1);
         const bool groupEnd = tail ? x + 1 == w_ : x - x0 == 3;
         const uint32_t pred = predictAt<M, Interior>(x, y, p, tail, groupEnd, wv, nv, nwv, nev);
         uint32_t v;
@@ -225,7 +261,7 @@ class PlaneReconstructor {
           // taken as it stands
         } else if (K::kNarrowRow0 && narrowRow0 && k == 1 && narrowFurther(M)) {
           uint32_t further = 0;
-          if (!literal(&further)) return false;
+          if (!literal(h, &further)) return false;
           v = further & 0xFFu;
         } else {
           const uint32_t r =
@@ -241,7 +277,7 @@ class PlaneReconstructor {
             v = wpredict::reconstructBytes(pred, r, step, K::kQuantMask);
           }
         }
-        out_[p] = static_cast<Sample>(v | K::kSetBits);
+        out[p] = static_cast<Sample>(v | K::kSetBits);
       }
     }
     return true;
