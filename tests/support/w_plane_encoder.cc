@@ -290,6 +290,22 @@ Bytes assemblePlane(WPlaneKind kind, const PlaneEvents& ev, const AssembleOption
   return writeWPlane(p, layout);
 }
 
+std::vector<EncodeVariant> encodeVariants() {
+  std::vector<EncodeVariant> v;
+  v.push_back({"plain", {}});
+  EncodeOptions flags;
+  flags.modeFlags = flags.classFlags = true;
+  v.push_back({"flag sections", flags});
+  EncodeOptions noIndexBits;
+  noIndexBits.classParam = 0xE0;
+  noIndexBits.maxTable = 14;
+  v.push_back({"no index bits", noIndexBits});
+  EncodeOptions escapes;
+  escapes.maxTable = 0;
+  v.push_back({"escapes only", escapes});
+  return v;
+}
+
 EncodedPlane encodeLosslessPlane(WPlaneKind kind, const std::vector<uint32_t>& sourceIn, int w,
                                  int h, const EncodeOptions& o) {
   const KindInfo info = infoOf(kind);

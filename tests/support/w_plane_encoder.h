@@ -97,6 +97,14 @@ struct EncodeOptions {
   uint32_t maxTable = 65535;  // 0: every residual an escape
 };
 
+// The option sets round-trip tests run over: plain, with both flag
+// sections, without index bits (fourteen one-entry classes), escapes only.
+struct EncodeVariant {
+  const char* name;
+  EncodeOptions options;
+};
+std::vector<EncodeVariant> encodeVariants();
+
 struct EncodedPlane {
   Bytes plane;
   WPlaneLayout layout;
