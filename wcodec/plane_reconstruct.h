@@ -52,6 +52,9 @@ class PlaneReconstructor {
 
   bool run() {
     if (!grid_.init(static_cast<int>(w_)) || !levels_.init(static_cast<int>(w_))) return false;
+    const uint32_t blockCount = grid_.groups() + (grid_.hasTail() ? 1 : 0);
+    runEnds_.reset(static_cast<uint8_t*>(DravoKelvo_Malloc(4u * blockCount + 4u)));
+    if (!runEnds_) return false;
     for (uint32_t t = 0; t < trees_.classCount; ++t) classTables_[t].build(*trees_.classes[t]);
     modeTable_.build(*trees_.mode);
     const uint32_t groups = grid_.groups();
@@ -59,6 +62,7 @@ class PlaneReconstructor {
     const uint32_t tailWidth = w_ % 4;
     for (uint32_t y0 = 0; y0 < h_; y0 += 4) {
       grid_.readBand(r_.modeFlags, r_.modes, modeTable_);
+      findRuns(blocks);
       if (quantised_ && y0 % 16 == 0) levels_.readStripe(r_.quant);
       const uint32_t rows = h_ - y0 < 4 ? h_ - y0 : 4;
       if (K::kBlockOrder) {
@@ -91,6 +95,18 @@ class PlaneReconstructor {
     r_.escapes = h.escapes;
   }
 
+  // For each block of the band, where the run of equal modes it starts ends
+  // (computed once per band, used by its four rows).
+  void findRuns(uint32_t blocks) {
+    const uint8_t* modes = grid_.modes();
+    uint32_t* ends = reinterpret_cast<uint32_t*>(runEnds_.get());
+    uint32_t end = blocks;
+    for (uint32_t g = blocks; g-- > 0;) {
+      if (g + 1 < blocks && modes[g + 1] != modes[g]) end = g + 1;
+      ends[g] = end;
+    }
+  }
+
   // One row in row order: the groups left to right, then the tail.
   KELVO_FLATTEN bool row(uint32_t y, uint32_t groups, uint32_t blocks, uint32_t tailWidth) {
     HotReaders h = takeReaders();
@@ -102,8 +118,7 @@ class PlaneReconstructor {
       // repeats, which every later group of the run repeats too.
       const uint8_t mode = modes[g];
       if ((mode == wpredict::kCopyUp && y > 0) || mode == wpredict::kCopyLeft) {
-        uint32_t end = g + 1;
-        while (end < blocks && modes[end] == mode) ++end;
+        const uint32_t end = reinterpret_cast<const uint32_t*>(runEnds_.get())[g];
         const uint32_t x0 = 4 * g, x1 = end == blocks ? w_ : 4 * end;
         const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
         if (mode == wpredict::kCopyUp)
@@ -331,6 +346,7 @@ class PlaneReconstructor {
   QuantLevels levels_;
   SymbolTable classTables_[8];
   SymbolTable modeTable_;
+  std::unique_ptr<uint8_t, FreeBytes> runEnds_;  // uint32_t per block of the band
 };
 
 // A plane's local table as values, in memory from the shims.
