@@ -38,10 +38,6 @@ inline int32_t decodeSymbol(BitReader& bits, const HuffmanTree& tree) {
   return node->symbol;
 }
 
-// The same symbol by walking from the root one bit at a time; the plain
-// form that the lookup must agree with.
-int32_t decodeSymbolByWalk(BitReader& bits, const HuffmanNode* root);
-
 // A compact form of a built tree's first-level lookup for the hot loops:
 // per 8-bit index the symbol and bit count of a leaf, or 0 where the
 // lookup stops at an inner node (the tree walk takes over there).
