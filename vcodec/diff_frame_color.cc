@@ -28,7 +28,7 @@ int32_t decodeDiffColor(const uint8_t* stream, uint16_t* plane, const KelvoDecod
                         const char* name) {
   if (!stream || !info || !vdec) return 0;
   const int form = diffHeaderForm(*vdec);
-  setDiffTables(*vdec, form);
+  const ActiveTables tables = setDiffTables(*vdec, form);
   const int64_t encSize = encSizeOf(streamSize);
   DiffHeader hd;
   if (!readDiffHeader(stream, encSize, *vdec, form, name, &hd)) return 0;
@@ -46,8 +46,8 @@ int32_t decodeDiffColor(const uint8_t* stream, uint16_t* plane, const KelvoDecod
   // tableSelect asks for it.
   cd.selectBit = vdec->modeBits != 2 || vdec->tableSelect != 0;
   cd.stripSkip = stripSkip;
-  cd.table = pKelvo_ori_deltaRGB;
-  cd.coarse = pKelvo_deltaRGB_RGB121;
+  cd.table = tables.rgb;
+  cd.coarse = tables.coarse;
   // The header check keeps both offsets inside the frame; the bit stream
   // ends where the raw samples begin.
   const int64_t budget = hd.sizeStream > hd.bitStart ? hd.sizeStream - hd.bitStart : 0;

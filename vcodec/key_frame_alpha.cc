@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/active_tables.h"
 #include "vcodec/key_block.h"
 #include "vcodec/key_frame_checks.h"
 
@@ -39,15 +40,17 @@ uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const Kelvo
   const int64_t auxOffset = base + loadS32LE(stream + 4);
   if (!fitsIn(classOffset, 0, streamSize) || !fitsIn(auxOffset, 0, streamSize)) return 0;
 
-  pKelvo_ori_deltaRGB_8bit = Kelvo_ori_deltaRGB_8bit + 2;
-  pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
+  ActiveTables tables;
+  tables.alpha = Kelvo_ori_deltaRGB_8bit + 2;
+  tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
+  publishActiveTables(tables);
   KeyStreams st = openKeyStreams(stream, streamSize, kHeadBytes, classOffset, auxOffset);
 
   KeyCoding cd;
   cd.modeBits = static_cast<unsigned>(vdec->modeBits);
   cd.selectBit = vdec->modeBits == 3;
-  cd.table = pKelvo_ori_deltaRGB_8bit;
-  cd.coarse = pKelvo_deltaRGB_RGB121;
+  cd.table = tables.alpha;
+  cd.coarse = tables.coarse;
   // Full blocks check their top-left corner: in the first block row a
   // predicted sample of a full block fails unless its offset stays inside
   // the row to the left of the block.

@@ -30,16 +30,27 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   KeySections sec;
   if (!readKeySections(stream, streamSize, *vdec, kName, &sec)) return 0;
 
-  pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
+  // Per-call tables; the exported pointers follow once the call is done.
+  ActiveTables tables;
+  tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
   KeyStreams st = openKeyStreams(stream, streamSize, sec.bitStart, sec.classOffset, sec.auxOffset);
+  int32_t frameTable[kFrameDeltaTableEntries];
+  const int32_t* rgb;
   if (vdec->localTable) {
     // The frame's own delta table opens the aux stream.
     const uint8_t* table = st.aux.take(kFrameDeltaTableBytes);
-    if (!table) return 0;
-    pKelvo_ori_deltaRGB = buildFrameDeltaTable(table);
+    if (!table) {
+      publishActiveTables(tables);
+      return 0;
+    }
+    buildFrameDeltaTable(table, frameTable);
+    rgb = frameTable + 2;
+    tables.rgb = publishFrameDeltaTable(frameTable);
   } else {
-    pKelvo_ori_deltaRGB = rgbTableForHeaderVersion(vdec->headerVersion) + 2;
+    rgb = rgbTableForHeaderVersion(vdec->headerVersion) + 2;
+    tables.rgb = rgb;
   }
+  publishActiveTables(tables);
 
   const bool escape = vdec->rawEscape != 0;
   KeyCoding cd;
@@ -47,8 +58,8 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   // The plain loop always carries the table-select bit except with 2-bit
   // modes, where tableSelect asks for it; the escape loop only on request.
   cd.selectBit = escape ? vdec->tableSelect != 0 : (vdec->modeBits != 2 || vdec->tableSelect != 0);
-  cd.table = pKelvo_ori_deltaRGB;
-  cd.coarse = pKelvo_deltaRGB_RGB121;
+  cd.table = rgb;
+  cd.coarse = tables.coarse;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
 
   const KeyPlane pl{plane, stride};

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/active_tables.h"
 #include "vcodec/key_block.h"
 #include "vcodec/key_frame_checks.h"
 
@@ -82,15 +83,17 @@ uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoD
   const int64_t auxOffset = loadU16LE(stream + 10);
   if (classOffset > streamSize || auxOffset > streamSize) return 0;
 
-  pKelvo_ori_deltaRGB = Kelvo_ori_deltaRGB + 2;
-  pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
+  ActiveTables tables;
+  tables.rgb = Kelvo_ori_deltaRGB + 2;
+  tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
+  publishActiveTables(tables);
   KeyStreams st = openKeyStreams(stream, streamSize, kHeadBytes, classOffset, auxOffset);
 
   KeyCoding cd;
   cd.modeBits = static_cast<unsigned>(vdec->modeBits);
   cd.selectBit = true;
-  cd.table = pKelvo_ori_deltaRGB;
-  cd.coarse = pKelvo_deltaRGB_RGB121;
+  cd.table = tables.rgb;
+  cd.coarse = tables.coarse;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
   const KeyBlockStatus status =
       decodeKeyBlocks<false>(KeyPlane{plane, width}, st, cd, width, height, TinyOffsets{width});
