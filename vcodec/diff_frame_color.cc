@@ -10,6 +10,7 @@
 #include "vcodec/diff_frame_header.h"
 #include "vcodec/diff_plane_setup.h"
 #include "vcodec/diff_walk.h"
+#include "vcodec/frame_bounds.h"
 
 namespace kelvo {
 namespace {
@@ -106,9 +107,14 @@ extern "C" int32_t __KL_DecodeOneFrame_A9LL_ani_LineSkip(const uint8_t* pInputSt
                                                          const KelvoDecoderInfo* pImageInfo,
                                                          const VDec_info* pVDec_info,
                                                          const KelvoDecoderAniInfo* pAniDecInfo) {
-  // No byte count is passed in: the caller vouches for the frame's bytes.
+  // No byte count is passed in: the frame is read no further than a valid
+  // difference frame of this geometry can reach.
   const int64_t samples = kelvo::vouchedSamples(pImageInfo, pVDec_info);
+  int64_t streamBound = 0;
+  if (pImageInfo && pVDec_info)
+    streamBound = kelvo::diffFrameByteBound(pImageInfo->width, pImageInfo->height,
+                                            kelvo::diffHeadBytes(*pVDec_info));
   return kelvo::decodeDiffFrameLineSkip(pInputStream, pDecBuf, pImageInfo, pVDec_info,
-                                        kelvo::previousImage(pAniDecInfo), INT32_MAX, samples,
+                                        kelvo::previousImage(pAniDecInfo), streamBound, samples,
                                         samples);
 }

@@ -36,6 +36,11 @@ int diffHeaderForm(const VDec_info& vdec) {
   }
 }
 
+int64_t diffHeadBytes(const VDec_info& vdec) {
+  const int64_t h = vdec.header_len < 0 ? 0 : int64_t{vdec.header_len};
+  return h + 12 < kForm4MinBytes ? kForm4MinBytes : h + 12;
+}
+
 ActiveTables setDiffTables(const VDec_info& vdec, int form) {
   ActiveTables t;
   t.coarse = Kelvo_deltaRGB_RGB121;

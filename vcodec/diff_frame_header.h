@@ -29,6 +29,11 @@ struct DiffHeader {
 // The header form of a frame (1 to 4), or 0 when it has none.
 int diffHeaderForm(const VDec_info& vdec);
 
+// Bytes up to the end of the longest difference header of a frame: the
+// frame header, 12 bytes of difference header, and at least the 20 bytes
+// the form 4 checks read.
+int64_t diffHeadBytes(const VDec_info& vdec);
+
 // The delta tables of the form (every form starts from the long-form
 // tables; forms 3 and 4 move them to entry 2 of the short-form ones),
 // published to the process-wide pointers.

@@ -13,6 +13,7 @@
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
 #include "vcodec/active_tables.h"
+#include "vcodec/frame_bounds.h"
 #include "vcodec/key_block.h"
 #include "vcodec/key_frame_checks.h"
 
@@ -20,9 +21,10 @@ namespace kelvo {
 namespace {
 
 constexpr const char* kName = "__KL_DecodeOneFrame_A9LL_alpha";
-constexpr int64_t kHeadBytes = 8;
 
 }  // namespace
+
+constexpr int64_t kHeadBytes = 8;
 
 uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
                              const VDec_info* vdec, int64_t streamSize, int64_t planeSamples) {
@@ -72,13 +74,16 @@ uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const Kelvo
 extern "C" uint32_t __KL_DecodeOneFrame_A9LL_alpha(const uint8_t* pInputStream, uint16_t* pDecBuf,
                                                    const KelvoDecoderInfo* pImageInfo,
                                                    const VDec_info* pVDec_info) {
-  // No sizes are passed in: the caller vouches for the stream's bytes and a
-  // plane of height rows at the alpha stride.
-  int64_t planeSamples = 0;
+  // No sizes are passed in: the caller vouches for a plane of height rows
+  // at the alpha stride, and the stream is read no further than a valid
+  // alpha frame of this geometry can reach.
+  int64_t planeSamples = 0, streamBound = 0;
   if (pImageInfo && pVDec_info) {
     const int64_t stride = (static_cast<int64_t>(pImageInfo->width) + 1 + pVDec_info->padding) / 2;
     planeSamples = static_cast<int64_t>(pImageInfo->height) * stride;
+    streamBound = kelvo::keyFrameByteBound((static_cast<int64_t>(pImageInfo->width) + 1) / 2,
+                                           pImageInfo->height, kelvo::kHeadBytes);
   }
-  return kelvo::decodeKeyFrameAlpha(pInputStream, pDecBuf, pImageInfo, pVDec_info, INT32_MAX,
+  return kelvo::decodeKeyFrameAlpha(pInputStream, pDecBuf, pImageInfo, pVDec_info, streamBound,
                                     planeSamples);
 }
