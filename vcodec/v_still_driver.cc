@@ -62,6 +62,16 @@ bool copyRawAlpha(const uint8_t* frame, int64_t size, int64_t at, const VPlaneGe
   return true;
 }
 
+// The block decoders read some samples before they write them: the last
+// sample of the row above a column-0 block (which lies in a block not
+// decoded yet), row padding, and the blocks that keep their present value.
+// Clearing the plane first makes those reads 0 whatever the buffer held, so
+// the pixels depend on the stream alone (as with a zeroed private buffer).
+void clearPlane(uint8_t* plane, int64_t bytes, int64_t capacity) {
+  const int64_t n = bytes < capacity ? bytes : capacity;
+  if (n > 0) std::memset(plane, 0, static_cast<size_t>(n));
+}
+
 }  // namespace
 
 VPlaneGeometry vPlaneGeometry(const KelvoDecoderInfo& info) {
@@ -88,6 +98,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
 
   if (vdec->tiny) {
     if (!*outHolder) return 0;
+    clearPlane(*outHolder, int64_t{info->width} * info->height * 2, outCapacity);
     return static_cast<int32_t>(decodeTinyKeyFrame(frame, reinterpret_cast<uint16_t*>(*outHolder),
                                                    info, vdec, size, outCapacity / 2));
   }
@@ -109,6 +120,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
   vdec->out_type = ani ? ani->out_type : info->raw_type;
   const VPlaneGeometry g = vPlaneGeometry(*info);
   const int64_t headerSize = info->headerSize;
+  const int64_t colorBytes = g.stride * g.height * 2;
+  const int64_t alphaBytes = g.alphaStride * g.height;
 
   if (hasAlpha) {
     Buffer privateAlpha, privateColor;
@@ -140,6 +153,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
       if (!copyRawColor(frame, size, headerSize, g, color, colorCapacity)) return outOfBound();
       colorEnd = headerSize + g.width * g.height * 2;
     } else {
+      // Private buffers start zeroed; a record's hold the last frame.
+      if (ani) clearPlane(color, colorBytes, colorCapacity);
       colorEnd = decodeKeyFrameColor(frame, reinterpret_cast<uint16_t*>(color), info, vdec, size,
                                      colorCapacity / 2);
       if (colorEnd == 0) {
@@ -157,6 +172,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
       if (!copyRawAlpha(frame, size, alphaAt, g, alpha, alphaCapacity)) return outOfBound();
       alphaSize = (g.width + 1) / 2 * g.height * 2;
     } else {
+      if (ani) clearPlane(alpha, alphaBytes, alphaCapacity);
       alphaSize = decodeKeyFrameAlpha(frame + alphaAt, reinterpret_cast<uint16_t*>(alpha), info,
                                       vdec, size - alphaAt, alphaCapacity / 2);
       if (alphaSize == 0) {
@@ -180,6 +196,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     if (!copyRawColor(frame, size, headerSize, g, dest, destCapacity)) return outOfBound();
     colorEnd = headerSize + g.width * g.height * 2;
   } else {
+    clearPlane(dest, colorBytes, destCapacity);
     colorEnd = decodeKeyFrameColor(frame, reinterpret_cast<uint16_t*>(dest), info, vdec, size,
                                    destCapacity / 2);
     if (colorEnd < 1) return 0;
