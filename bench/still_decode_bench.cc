@@ -125,9 +125,12 @@ bool decodePng(const Bytes& file, uint8_t* out, bool pack565, std::vector<uint8_
 
 // ---- the cases -----------------------------------------------------------
 
+// One content in one output type; its inputs are made on first use, so a
+// filtered run makes only what it measures.
 struct Case {
   Content content;
   OutType type;
+  bool built = false;
   Bytes still;     // the V still
   Bytes png;       // the faster of the two PNGs
   const char* pngForm = "";
@@ -145,11 +148,19 @@ double secondsToDecode(const Bytes& png, bool pack565, Bytes& out) {
   return best;
 }
 
-std::unique_ptr<Case> makeCase(Content content, const OutType& type,
-                               const kelvo::bench::Picture& pic) {
-  auto c = std::make_unique<Case>();
-  c->content = content;
-  c->type = type;
+const kelvo::bench::Picture& pictureOf(Content content) {
+  static std::map<Content, kelvo::bench::Picture> pictures;
+  auto it = pictures.find(content);
+  if (it == pictures.end())
+    it = pictures.emplace(content, kelvo::bench::makePicture(content, kWidth, kHeight, 2026)).first;
+  return it->second;
+}
+
+void build(Case* c) {
+  if (c->built) return;
+  c->built = true;
+  const OutType& type = c->type;
+  const kelvo::bench::Picture& pic = pictureOf(c->content);
   const bool alpha = type.channels == 4;
   const std::vector<uint8_t> noAlpha;
   c->still = kelvo::test::buildKlVStill(static_cast<uint8_t>(type.pixelType), pic.color,
@@ -165,7 +176,6 @@ std::unique_ptr<Case> makeCase(Content content, const OutType& type,
   const bool nineFaster = secondsToDecode(level9, pack, scratch) < secondsToDecode(byDefault, pack, scratch);
   c->png = nineFaster ? level9 : byDefault;
   c->pngForm = nineFaster ? "png level 9" : "png defaults";
-  return c;
 }
 
 void reportPixels(benchmark::State& state) {
@@ -173,7 +183,8 @@ void reportPixels(benchmark::State& state) {
       static_cast<double>(state.iterations()) * kMegaPixels, benchmark::Counter::kIsRate);
 }
 
-void vStill(benchmark::State& state, const Case* c) {
+void vStill(benchmark::State& state, Case* c) {
+  build(c);
   Bytes out(c->expected.size());
   const int size = static_cast<int>(c->still.size());
   if (KelvoDecodeFrame(c->still.data(), size, out.data()) <= 0 || out != c->expected) {
@@ -189,7 +200,8 @@ void vStill(benchmark::State& state, const Case* c) {
   reportPixels(state);
 }
 
-void pngStill(benchmark::State& state, const Case* c) {
+void pngStill(benchmark::State& state, Case* c) {
+  build(c);
   Bytes out(c->expected.size());
   std::vector<uint8_t> row;
   const bool pack = c->type.pixelType == 0;
@@ -269,14 +281,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::vector<std::unique_ptr<Case>> cases;
-  for (Content content : kelvo::bench::kAllContents) {
-    const auto pic = kelvo::bench::makePicture(content, kWidth, kHeight, 2026);
-    for (const OutType& t : kTypes) cases.push_back(makeCase(content, t, pic));
-  }
+  for (Content content : kelvo::bench::kAllContents)
+    for (const OutType& t : kTypes) cases.push_back(std::make_unique<Case>(Case{content, t}));
   for (const auto& c : cases) {
     const std::string suffix =
         std::string("/") + kelvo::bench::contentName(c->content) + "/" + c->type.name;
-    const Case* cp = c.get();
+    Case* cp = c.get();
     benchmark::RegisterBenchmark(("BM_VStill" + suffix).c_str(), vStill, cp)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_PngStill" + suffix).c_str(), pngStill, cp)
