@@ -96,14 +96,25 @@ KELVO_EXTERN_C_END
  * other arguments and the results are those of the exported decoders. */
 namespace kelvo {
 
+// How a key-frame core reads its streams. kRealLength: streamSize is the
+// real length, so the readers load words ahead within it and predicted
+// full blocks take the branch-free fast path. kBoundOnly: streamSize only
+// bounds the reads (the exported decoders without a length), so the
+// readers load no byte beyond the bits used. kReference: as kRealLength,
+// with every block through the plain reference code (for tests).
+enum class KeyRead { kRealLength, kBoundOnly, kReference };
+
 uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read = KeyRead::kRealLength);
 
 uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                            KeyRead read = KeyRead::kRealLength);
 
 uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read = KeyRead::kRealLength);
 
 // Difference-frame cores. prevPlane is the previous frame's plane (PreImage
 // for colour, PreAlpha for alpha) and prevSamples the number of 16-bit

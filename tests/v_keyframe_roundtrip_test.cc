@@ -617,7 +617,7 @@ TEST(AlphaKeyFrame, TruncatedStreamsAreRefused) {
 TEST(KeyFrameCores, PlaneTooSmallIsRefused) {
   LogCapture logs;
   using Core = uint32_t (*)(const uint8_t*, uint16_t*, const KelvoDecoderInfo*, const VDec_info*,
-                            int64_t, int64_t);
+                            int64_t, int64_t, KeyRead);
   const Rgb565Image img = makeMixedImage(17, 9, 3);
   const KelvoDecoderInfo color = infoFor(kColorLayouts[1], 17, 9);  // padding 2
   const KelvoDecoderInfo tiny = tinyInfo(17, 9, 3);
@@ -638,11 +638,11 @@ TEST(KeyFrameCores, PlaneTooSmallIsRefused) {
     const auto samples = static_cast<int64_t>(f.plane.size());
     std::vector<uint16_t> plane(f.plane.size(), kFill);
     EXPECT_EQ(c.core(f.bytes.data(), plane.data(), &c.info, &c.info.vdec,
-                     static_cast<int64_t>(f.bytes.size()), samples - 1),
+                     static_cast<int64_t>(f.bytes.size()), samples - 1, KeyRead::kRealLength),
               0u);
     EXPECT_EQ(plane, std::vector<uint16_t>(f.plane.size(), kFill));
     EXPECT_EQ(c.core(f.bytes.data(), plane.data(), &c.info, &c.info.vdec,
-                     static_cast<int64_t>(f.bytes.size()), samples),
+                     static_cast<int64_t>(f.bytes.size()), samples, KeyRead::kRealLength),
               f.result);
   }
 }

@@ -14,7 +14,7 @@
 #include "kelvo_vcodec.h"
 #include "vcodec/active_tables.h"
 #include "vcodec/frame_bounds.h"
-#include "vcodec/key_block.h"
+#include "vcodec/key_block_walk.h"
 #include "vcodec/key_frame_checks.h"
 
 namespace kelvo {
@@ -27,7 +27,8 @@ constexpr const char* kName = "__KL_DecodeOneFrame_A9LL_alpha";
 constexpr int64_t kHeadBytes = 8;
 
 uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples) {
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read) {
   if (!keyArgumentsPresent(plane, vdec, info, stream, kName)) return 0;
   const int64_t alphaWidth = (static_cast<int64_t>(info->width) + 1) / 2;
   const int64_t alphaStride = (static_cast<int64_t>(info->width) + 1 + vdec->padding) / 2;
@@ -46,7 +47,7 @@ uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const Kelvo
   tables.alpha = Kelvo_ori_deltaRGB_8bit + 2;
   tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
   publishActiveTables(tables);
-  KeyStreams st = openKeyStreams(stream, streamSize, kHeadBytes, classOffset, auxOffset);
+  KeyStreams st = openKeyStreams(stream, streamSize, kHeadBytes, classOffset, auxOffset, read);
 
   KeyCoding cd;
   cd.modeBits = static_cast<unsigned>(vdec->modeBits);
@@ -56,6 +57,7 @@ uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const Kelvo
   // Full blocks check their top-left corner: in the first block row a
   // predicted sample of a full block fails unless its offset stays inside
   // the row to the left of the block.
+  cd.fastBlocks = read == KeyRead::kRealLength;
   cd.fullBlockCheck = PositionCheck::kBlockCorner;
   const KeyBlockStatus status = decodeKeyBlocks<false>(
       KeyPlane{plane, alphaStride}, st, cd, alphaWidth, height, UniformOffsets{alphaStride});
@@ -85,5 +87,5 @@ extern "C" uint32_t __KL_DecodeOneFrame_A9LL_alpha(const uint8_t* pInputStream, 
                                            pImageInfo->height, kelvo::kHeadBytes);
   }
   return kelvo::decodeKeyFrameAlpha(pInputStream, pDecBuf, pImageInfo, pVDec_info, streamBound,
-                                    planeSamples);
+                                    planeSamples, kelvo::KeyRead::kBoundOnly);
 }

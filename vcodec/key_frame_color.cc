@@ -5,7 +5,7 @@
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
 #include "vcodec/active_tables.h"
-#include "vcodec/key_block.h"
+#include "vcodec/key_block_walk.h"
 #include "vcodec/key_frame_checks.h"
 #include "vcodec/key_section_table.h"
 
@@ -17,7 +17,8 @@ constexpr const char* kName = "__KL_DecodeOneFrame_A9LL";
 }  // namespace
 
 uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples) {
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read) {
   if (!keyArgumentsPresent(plane, vdec, info, stream, kName)) return 0;
   const int64_t width = info->width;
   const int64_t height = info->height;
@@ -33,7 +34,7 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   // Per-call tables; the exported pointers follow once the call is done.
   ActiveTables tables;
   tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
-  KeyStreams st = openKeyStreams(stream, streamSize, sec.bitStart, sec.classOffset, sec.auxOffset);
+  KeyStreams st = openKeyStreams(stream, streamSize, sec.bitStart, sec.classOffset, sec.auxOffset, read);
   int32_t frameTable[kFrameDeltaTableEntries];
   const int32_t* rgb;
   if (vdec->localTable) {
@@ -60,6 +61,7 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   cd.selectBit = escape ? vdec->tableSelect != 0 : (vdec->modeBits != 2 || vdec->tableSelect != 0);
   cd.table = rgb;
   cd.coarse = tables.coarse;
+  cd.fastBlocks = read == KeyRead::kRealLength;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
 
   const KeyPlane pl{plane, stride};

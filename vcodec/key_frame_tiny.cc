@@ -13,7 +13,7 @@
 #include "kelvo_vcodec.h"
 #include "vcodec/active_tables.h"
 #include "vcodec/frame_bounds.h"
-#include "vcodec/key_block.h"
+#include "vcodec/key_block_walk.h"
 #include "vcodec/key_frame_checks.h"
 
 namespace kelvo {
@@ -67,12 +67,18 @@ struct TinyOffsets {
       }
     }
   }
+  // Only the full blocks away from the plane origin use the mode's offset
+  // throughout.
+  bool uniform(const KeyBlockPlace& b) const {
+    return b.kind == KeyBlockKind::kFull && (b.x != 0 || b.y != 0);
+  }
 };
 
 }  // namespace
 
 uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples) {
+                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read) {
   if (!stream || !plane || !info || !vdec) return 0;
   const int64_t width = info->width;
   const int64_t height = info->height;
@@ -88,13 +94,14 @@ uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoD
   tables.rgb = Kelvo_ori_deltaRGB + 2;
   tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
   publishActiveTables(tables);
-  KeyStreams st = openKeyStreams(stream, streamSize, kTinyHeadBytes, classOffset, auxOffset);
+  KeyStreams st = openKeyStreams(stream, streamSize, kTinyHeadBytes, classOffset, auxOffset, read);
 
   KeyCoding cd;
   cd.modeBits = static_cast<unsigned>(vdec->modeBits);
   cd.selectBit = true;
   cd.table = tables.rgb;
   cd.coarse = tables.coarse;
+  cd.fastBlocks = read == KeyRead::kRealLength;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
   const KeyBlockStatus status =
       decodeKeyBlocks<false>(KeyPlane{plane, width}, st, cd, width, height, TinyOffsets{width});
@@ -120,5 +127,5 @@ extern "C" uint32_t __KL_DecodeOneFrame_A9LL_TINY(const uint8_t* pInputStream, u
     streamBound = kelvo::keyFrameByteBound(pImageInfo->width, pImageInfo->height, kelvo::kTinyHeadBytes);
   }
   return kelvo::decodeTinyKeyFrame(pInputStream, pDecBuf, pImageInfo, pVDec_info, streamBound,
-                                   planeSamples);
+                                   planeSamples, kelvo::KeyRead::kBoundOnly);
 }
