@@ -87,12 +87,11 @@ void fastPredictedBlock(uint16_t* s, int64_t stride, KeyStreams& st, const int32
           const uint32_t rawValue = loadU16LE(aux);
           aux += 2 * raw;
           const uint32_t pred = predictor<kMode>(row, c, stride, left);
-          // A copied or raw sample looks up an entry it does not use; the
-          // index stays at or below (2 << 7), inside every table.
-          const uint32_t delta = pred + static_cast<uint32_t>(table[(2u << k) + v]);
-          const uint32_t keepCopy = 0u - copy, keepRaw = 0u - raw;
-          const uint32_t value =
-              (pred & keepCopy) | (rawValue & keepRaw) | (delta & ~(keepCopy | keepRaw));
+          // A copied or raw sample looks up index 0 (entry 2), which is 0 in
+          // every table; a raw one starts from its raw value.
+          const uint32_t index = ((2u << k) + v) & (0u - coded);
+          const uint32_t base = pred ^ ((pred ^ rawValue) & (0u - raw));
+          const uint32_t value = base + static_cast<uint32_t>(table[index]);
           row[c] = static_cast<uint16_t>(value);
           left = value & 0xFFFFu;
         }
