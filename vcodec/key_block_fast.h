@@ -70,10 +70,12 @@ void fastPredictedBlock(uint16_t* s, int64_t stride, KeyStreams& st, const int32
         for (int c = 0; c < 4; ++c) s[r * stride + c] = loadU16LE(aux + 8 * r + 2 * c);
       aux += 32;
     } else {
+#pragma GCC unroll 4
       for (int r = 0; r < 4; ++r) {
         bits.refill();  // a row takes at most 28 bits
         uint16_t* row = s + r * stride;
         uint32_t left = row[-1];
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
           const unsigned i = static_cast<unsigned>(4 * r + c);
           const uint32_t copy = (mask >> i) & 1u;
