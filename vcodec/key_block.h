@@ -110,17 +110,19 @@ enum class PositionCheck {
 //   plain loop   class k; 7: raw sample; 0..6: predictor + delta
 //   escape loop  escape bit; 1: raw sample; 0: class k (0..7), pred + delta
 // with a short-form delta of k + 1 mantissa bits from `table` (entry 2).
-// offsets[i] is the predictor offset of sample i. A sample taken from its
-// predictor first has its position checked (raw samples are not); the
-// check is skipped for the whole block when no sample of it can fail.
-// Returns false on a predictor before the plane start.
+// offsets[i] is the predictor offset of sample i, or, with no offsets, every
+// sample's offset is `uniform`. A sample taken from its predictor first has
+// its position checked (raw samples are not); the check is skipped for the
+// whole block when no sample of it can fail. Returns false on a predictor
+// before the plane start.
 template <bool kEscape>
 bool predictedBlock(KeyPlane pl, KeyStreams& st, const int32_t* table, int64_t base, int rows,
-                    int cols, const int64_t* offsets, PositionCheck check) {
+                    int cols, const int64_t* offsets, int64_t uniform, PositionCheck check) {
   const uint32_t mask = st.aux.u16le();
-  int64_t minOffset = 0;
-  for (int i = 0; i < rows * cols; ++i)
-    if (offsets[i] < minOffset) minOffset = offsets[i];
+  int64_t minOffset = offsets ? 0 : uniform;
+  if (offsets)
+    for (int i = 0; i < rows * cols; ++i)
+      if (offsets[i] < minOffset) minOffset = offsets[i];
   // Every sample's index is at least the corner's, so this covers both kinds.
   const bool checked = base + minOffset < 0;
 
@@ -129,7 +131,7 @@ bool predictedBlock(KeyPlane pl, KeyStreams& st, const int32_t* table, int64_t b
     const int64_t rowBase = base + r * pl.stride;
     for (int c = 0; c < cols; ++c, ++i) {
       const int64_t p = rowBase + c;
-      const int64_t d = offsets[i];
+      const int64_t d = offsets ? offsets[i] : uniform;
       const int64_t at = (check == PositionCheck::kOwnSample ? p : base) + d;
       if (mask & (1u << i)) {
         if (checked && at < 0) return false;

@@ -65,10 +65,16 @@ KeyBlockStatus decodeKeyBlocks(KeyPlane pl, KeyStreams& st, const KeyCoding& cd,
       if (!kEscape && full && cd.fastBlocks && offsetsFor.uniform(b) &&
           tryFastBlock(pl.s, base, pl.stride, mode, st, table))
         return true;  // the fast path checked its streams' room up front
+      // A table of per-sample offsets only for blocks whose offsets vary.
       int64_t offsets[16];
-      offsetsFor(b, mode, offsets);
+      const int64_t* perSample = nullptr;
+      if (!offsetsFor.uniform(b)) {
+        offsetsFor(b, mode, offsets);
+        perSample = offsets;
+      }
       const PositionCheck check = full ? cd.fullBlockCheck : PositionCheck::kOwnSample;
-      if (!predictedBlock<kEscape>(pl, st, table, base, b.rows, b.cols, offsets, check)) {
+      if (!predictedBlock<kEscape>(pl, st, table, base, b.rows, b.cols, perSample,
+                                   modeOffset(mode, pl.stride), check)) {
         status = KeyBlockStatus::kBadPosition;
         return false;
       }
