@@ -64,6 +64,16 @@ template <int kBytes, bool kAlpha, typename Pack>
 void widenBackward(uint8_t* dst, const uint8_t* color, const uint8_t* alpha, const Frame& f,
                    Pack pack) {
   constexpr ptrdiff_t kRun = 16;
+  // The colour part of a packed pixel is the OR of what its two bytes give
+  // alone (each channel is a shift and a mask of the word), so two 256-entry
+  // tables made from Pack turn a pixel into two lookups.
+  // (The 4-byte types vectorise the packing instead.)
+  uint32_t fromLow[256], fromHigh[256];
+  if (kBytes == 3)
+    for (uint32_t b = 0; b < 256; ++b) {
+      fromLow[b] = pack(b, 0);
+      fromHigh[b] = pack(b << 8, 0);
+    }
   for (ptrdiff_t y = f.height - 1; y >= 0; --y) {
     const uint8_t* alphaRow = kAlpha ? alpha + y * f.alphaStride : nullptr;
     const ptrdiff_t rowStart = y * f.stride;
@@ -72,8 +82,13 @@ void widenBackward(uint8_t* dst, const uint8_t* color, const uint8_t* alpha, con
       x -= kRun;
       const ptrdiff_t i = rowStart + x;
       uint32_t w[kRun];
-      for (ptrdiff_t j = 0; j < kRun; ++j)
-        w[j] = pack(loadU16LE(color + 2 * (i + j)), kAlpha ? uint32_t{alphaRow[x + j]} : 0xFFu);
+      if (kBytes == 3) {
+        const uint8_t* c = color + 2 * i;
+        for (ptrdiff_t j = 0; j < kRun; ++j) w[j] = fromLow[c[2 * j]] | fromHigh[c[2 * j + 1]];
+      } else {
+        for (ptrdiff_t j = 0; j < kRun; ++j)
+          w[j] = pack(loadU16LE(color + 2 * (i + j)), kAlpha ? uint32_t{alphaRow[x + j]} : 0xFFu);
+      }
       // Whole words, kBytes apart: for 3-byte pixels each word's top byte
       // is overwritten by the next pixel (one spare byte takes the last).
       uint8_t out[kRun * kBytes + 1];
