@@ -1,6 +1,7 @@
 // The key-frame cores' fast path against their reference path on arbitrary
 // streams and record settings (v_key_frame_input.h; control byte 5 picks
-// the core: colour, small header, alpha). Both must give the same result
+// the core: colour, small header, alpha; bit 0 of byte 6 has the plane
+// cleared as the driver asks). Both must give the same result
 // and the same plane, whether the frame decodes or fails.
 #include <vector>
 
@@ -11,7 +12,7 @@
 namespace {
 
 using Core = uint32_t (*)(const uint8_t*, uint16_t*, const KelvoDecoderInfo*, const VDec_info*,
-                          int64_t, int64_t, kelvo::KeyRead);
+                          int64_t, int64_t, kelvo::KeyRead, bool);
 
 }  // namespace
 
@@ -30,10 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint16_t> fast(n, 0x5A5A), reference(n, 0x5A5A);
   const uint8_t* in = stream.empty() ? nullptr : stream.data();
   const int64_t inSize = static_cast<int64_t>(stream.size());
+  const bool clear = (data[6] & 1) != 0;
   const uint32_t f = core(in, fast.data(), &info, &info.vdec, inSize, samples,
-                          kelvo::KeyRead::kRealLength);
+                          kelvo::KeyRead::kRealLength, clear);
   const uint32_t r = core(in, reference.data(), &info, &info.vdec, inSize, samples,
-                          kelvo::KeyRead::kReference);
+                          kelvo::KeyRead::kReference, clear);
   if (f != r || fast != reference) __builtin_trap();
   return 0;
 }

@@ -617,7 +617,7 @@ TEST(AlphaKeyFrame, TruncatedStreamsAreRefused) {
 TEST(KeyFrameCores, PlaneTooSmallIsRefused) {
   LogCapture logs;
   using Core = uint32_t (*)(const uint8_t*, uint16_t*, const KelvoDecoderInfo*, const VDec_info*,
-                            int64_t, int64_t, KeyRead);
+                            int64_t, int64_t, KeyRead, bool);
   const Rgb565Image img = makeMixedImage(17, 9, 3);
   const KelvoDecoderInfo color = infoFor(kColorLayouts[1], 17, 9);  // padding 2
   const KelvoDecoderInfo tiny = tinyInfo(17, 9, 3);
@@ -638,11 +638,11 @@ TEST(KeyFrameCores, PlaneTooSmallIsRefused) {
     const auto samples = static_cast<int64_t>(f.plane.size());
     std::vector<uint16_t> plane(f.plane.size(), kFill);
     EXPECT_EQ(c.core(f.bytes.data(), plane.data(), &c.info, &c.info.vdec,
-                     static_cast<int64_t>(f.bytes.size()), samples - 1, KeyRead::kRealLength),
+                     static_cast<int64_t>(f.bytes.size()), samples - 1, KeyRead::kRealLength, false),
               0u);
     EXPECT_EQ(plane, std::vector<uint16_t>(f.plane.size(), kFill));
     EXPECT_EQ(c.core(f.bytes.data(), plane.data(), &c.info, &c.info.vdec,
-                     static_cast<int64_t>(f.bytes.size()), samples, KeyRead::kRealLength),
+                     static_cast<int64_t>(f.bytes.size()), samples, KeyRead::kRealLength, false),
               f.result);
   }
 }
@@ -754,17 +754,19 @@ TEST(KeyFrameCores, FastPathMatchesTheReferencePath) {
     return img;
   };
   using Core = uint32_t (*)(const uint8_t*, uint16_t*, const KelvoDecoderInfo*, const VDec_info*,
-                            int64_t, int64_t, KeyRead);
+                            int64_t, int64_t, KeyRead, bool);
   int fastBlocksSeen = 0;
   auto compare = [&](Core core, const KelvoDecoderInfo& info, const Bytes& bytes, size_t planeSize,
                      uint16_t fill, const char* what) {
     Input in(bytes, bytes.size());
     std::vector<uint16_t> fast(planeSize, fill), reference(planeSize, fill);
     const int64_t samples = static_cast<int64_t>(planeSize);
-    const uint32_t f =
-        core(in.data(), fast.data(), &info, &info.vdec, in.size(), samples, KeyRead::kRealLength);
-    const uint32_t r =
-        core(in.data(), reference.data(), &info, &info.vdec, in.size(), samples, KeyRead::kReference);
+    // Half the frames clear their plane as they go, as the driver asks.
+    const bool clear = (fill & 1) != 0;
+    const uint32_t f = core(in.data(), fast.data(), &info, &info.vdec, in.size(), samples,
+                            KeyRead::kRealLength, clear);
+    const uint32_t r = core(in.data(), reference.data(), &info, &info.vdec, in.size(), samples,
+                            KeyRead::kReference, clear);
     EXPECT_EQ(f, r) << what;
     EXPECT_EQ(fast, reference) << what;
     return f;

@@ -5,6 +5,7 @@
 #define KELVO_VCODEC_KEY_BLOCK_WALK_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "vcodec/key_block.h"
 #include "vcodec/key_block_fast.h"
@@ -21,6 +22,8 @@ struct KeyCoding {
   // Full blocks of the plain loop may take the fast path (key_block_fast.h);
   // it needs readers with read-ahead, and gives the same result.
   bool fastBlocks = false;
+  // Each block row is cleared (over the whole stride) before its blocks.
+  bool clearRows = false;
 };
 
 enum class KeyBlockStatus {
@@ -48,6 +51,8 @@ KeyBlockStatus decodeKeyBlocks(KeyPlane pl, KeyStreams& st, const KeyCoding& cd,
   walkKeyBlocks(width, height, [&](const KeyBlockPlace& b) {
     const int64_t base = b.y * pl.stride + b.x;
     const bool full = b.kind == KeyBlockKind::kFull;
+    if (cd.clearRows && b.x == 0)
+      std::memset(pl.s + base, 0, static_cast<size_t>(b.rows * pl.stride) * sizeof(uint16_t));
     const uint32_t mode = st.bits.read(cd.modeBits);
     if (mode == 3) {
       if (b.x == 0 && b.y == 0) {

@@ -28,7 +28,7 @@ constexpr int64_t kHeadBytes = 8;
 
 uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
                              const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
-                             KeyRead read) {
+                             KeyRead read, bool clearPlane) {
   if (!keyArgumentsPresent(plane, vdec, info, stream, kName)) return 0;
   const int64_t alphaWidth = (static_cast<int64_t>(info->width) + 1) / 2;
   const int64_t alphaStride = (static_cast<int64_t>(info->width) + 1 + vdec->padding) / 2;
@@ -58,6 +58,7 @@ uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const Kelvo
   // predicted sample of a full block fails unless its offset stays inside
   // the row to the left of the block.
   cd.fastBlocks = read == KeyRead::kRealLength;
+  cd.clearRows = clearPlane;
   cd.fullBlockCheck = PositionCheck::kBlockCorner;
   const KeyBlockStatus status = decodeKeyBlocks<false>(
       KeyPlane{plane, alphaStride}, st, cd, alphaWidth, height, UniformOffsets{alphaStride});

@@ -18,7 +18,7 @@ constexpr const char* kName = "__KL_DecodeOneFrame_A9LL";
 
 uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
                              const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
-                             KeyRead read) {
+                             KeyRead read, bool clearPlane) {
   if (!keyArgumentsPresent(plane, vdec, info, stream, kName)) return 0;
   const int64_t width = info->width;
   const int64_t height = info->height;
@@ -62,6 +62,7 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   cd.table = rgb;
   cd.coarse = tables.coarse;
   cd.fastBlocks = read == KeyRead::kRealLength;
+  cd.clearRows = clearPlane;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
 
   const KeyPlane pl{plane, stride};

@@ -78,7 +78,7 @@ struct TinyOffsets {
 
 uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
-                             KeyRead read) {
+                             KeyRead read, bool clearPlane) {
   if (!stream || !plane || !info || !vdec) return 0;
   const int64_t width = info->width;
   const int64_t height = info->height;
@@ -102,6 +102,7 @@ uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoD
   cd.table = tables.rgb;
   cd.coarse = tables.coarse;
   cd.fastBlocks = read == KeyRead::kRealLength;
+  cd.clearRows = clearPlane;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
   const KeyBlockStatus status =
       decodeKeyBlocks<false>(KeyPlane{plane, width}, st, cd, width, height, TinyOffsets{width});

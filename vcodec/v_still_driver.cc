@@ -63,13 +63,19 @@ bool copyRawAlpha(const uint8_t* frame, int64_t size, int64_t at, const VPlaneGe
 }
 
 // The block decoders read some samples before they write them: the last
-// sample of the row above a column-0 block (which lies in a block not
-// decoded yet), row padding, and the blocks that keep their present value.
-// Clearing the plane first makes those reads 0 whatever the buffer held, so
-// the pixels depend on the stream alone (as with a zeroed private buffer).
-void clearPlane(uint8_t* plane, int64_t bytes, int64_t capacity) {
-  const int64_t n = bytes < capacity ? bytes : capacity;
-  if (n > 0) std::memset(plane, 0, static_cast<size_t>(n));
+// sample of the row above a column-0 block (which lies in a block not yet
+// decoded), row padding, and the blocks that keep their present value. The
+// driver has them clear the plane as they go (kClearPlane), so those reads
+// give 0 whatever the buffer held: the pixels depend on the stream alone.
+constexpr bool kClearPlane = true;
+
+// A private work buffer: the block decoders clear what they decode, so only
+// a buffer that a raw plane fills (which leaves row padding unwritten)
+// needs zeroing.
+Buffer allocWork(int64_t bytes, bool zeroed) {
+  if (zeroed) return allocZeroed(bytes);
+  if (bytes <= 0 || bytes > kMaxBufferBytes) return nullptr;
+  return Buffer(static_cast<uint8_t*>(DravoKelvo_Malloc(static_cast<unsigned>(bytes))));
 }
 
 }  // namespace
@@ -98,9 +104,9 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
 
   if (vdec->tiny) {
     if (!*outHolder) return 0;
-    clearPlane(*outHolder, int64_t{info->width} * info->height * 2, outCapacity);
     return static_cast<int32_t>(decodeTinyKeyFrame(frame, reinterpret_cast<uint16_t*>(*outHolder),
-                                                   info, vdec, size, outCapacity / 2));
+                                                   info, vdec, size, outCapacity / 2,
+                                                   KeyRead::kRealLength, kClearPlane));
   }
 
   uint8_t* dest = *outHolder;
@@ -120,8 +126,6 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
   vdec->out_type = ani ? ani->out_type : info->raw_type;
   const VPlaneGeometry g = vPlaneGeometry(*info);
   const int64_t headerSize = info->headerSize;
-  const int64_t colorBytes = g.stride * g.height * 2;
-  const int64_t alphaBytes = g.alphaStride * g.height;
 
   if (hasAlpha) {
     Buffer privateAlpha, privateColor;
@@ -137,8 +141,9 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     } else {
       alphaCapacity = (g.width + 1) / 2 * 2 * g.height * 2;
       colorCapacity = g.width * g.height * 3;
-      privateAlpha = allocZeroed(alphaCapacity);
-      if (privateAlpha) privateColor = allocZeroed(colorCapacity);
+      const bool padded = g.stride != g.width;
+      privateAlpha = allocWork(alphaCapacity, vdec->rawAlpha || padded);
+      if (privateAlpha) privateColor = allocWork(colorCapacity, vdec->rawColor || padded);
       if (!privateAlpha || !privateColor) {
         storeError(KL_DEC_OUT_OF_MEMORY_ANI);
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] DecodeFrame_Low KL_DEC_OUT_OF_MEMORY_ANI ");
@@ -153,10 +158,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
       if (!copyRawColor(frame, size, headerSize, g, color, colorCapacity)) return outOfBound();
       colorEnd = headerSize + g.width * g.height * 2;
     } else {
-      // Private buffers start zeroed; a record's hold the last frame.
-      if (ani) clearPlane(color, colorBytes, colorCapacity);
       colorEnd = decodeKeyFrameColor(frame, reinterpret_cast<uint16_t*>(color), info, vdec, size,
-                                     colorCapacity / 2);
+                                     colorCapacity / 2, KeyRead::kRealLength, kClearPlane);
       if (colorEnd == 0) {
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] return false");
         return 0;
@@ -172,9 +175,9 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
       if (!copyRawAlpha(frame, size, alphaAt, g, alpha, alphaCapacity)) return outOfBound();
       alphaSize = (g.width + 1) / 2 * g.height * 2;
     } else {
-      if (ani) clearPlane(alpha, alphaBytes, alphaCapacity);
       alphaSize = decodeKeyFrameAlpha(frame + alphaAt, reinterpret_cast<uint16_t*>(alpha), info,
-                                      vdec, size - alphaAt, alphaCapacity / 2);
+                                      vdec, size - alphaAt, alphaCapacity / 2,
+                                      KeyRead::kRealLength, kClearPlane);
       if (alphaSize == 0) {
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] return false");
         return 0;
@@ -196,9 +199,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     if (!copyRawColor(frame, size, headerSize, g, dest, destCapacity)) return outOfBound();
     colorEnd = headerSize + g.width * g.height * 2;
   } else {
-    clearPlane(dest, colorBytes, destCapacity);
     colorEnd = decodeKeyFrameColor(frame, reinterpret_cast<uint16_t*>(dest), info, vdec, size,
-                                   destCapacity / 2);
+                                   destCapacity / 2, KeyRead::kRealLength, kClearPlane);
     if (colorEnd < 1) return 0;
   }
   if (ani) ani->PreImage = dest;
