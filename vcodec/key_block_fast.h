@@ -51,10 +51,15 @@ void fastPredictedBlock(uint16_t* s, int64_t stride, KeyStreams& st, const int32
   aux += 2;
   if (mask == 0xFFFFu) {
     // Every sample copies its predictor: nothing more is read.
+#pragma GCC unroll 4
     for (int r = 0; r < 4; ++r) {
       uint16_t* row = s + r * stride;
       uint32_t left = row[-1];
-      for (int c = 0; c < 4; ++c) row[c] = static_cast<uint16_t>(left = predictor<kMode>(row, c, stride, left));
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) {
+        left = predictor<kMode>(row, c, stride, left);
+        row[c] = static_cast<uint16_t>(left);
+      }
     }
     st.aux.skip(2);
     return;
@@ -66,7 +71,9 @@ void fastPredictedBlock(uint16_t* s, int64_t stride, KeyStreams& st, const int32
     if (mask == 0 && (classes.window() >> 16) == 0xFFFFFFFFFFFFu) {
       // Sixteen raw samples (class 7 each): no mantissa bits.
       classes.skip(48);
+#pragma GCC unroll 4
       for (int r = 0; r < 4; ++r)
+#pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) s[r * stride + c] = loadU16LE(aux + 8 * r + 2 * c);
       aux += 32;
     } else {
