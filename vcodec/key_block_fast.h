@@ -41,6 +41,18 @@ inline uint32_t predictor(const uint16_t* row, int c, int64_t stride, uint32_t l
   return row[c - stride - 1];
 }
 
+// Blocks with at least this many copied samples decode their coded
+// samples in a pass of their own (see fastPredictedBlock).
+constexpr int kTwoPassCopies = 9;
+
+// Set bits of a 16-bit value.
+inline int bitCount16(uint32_t v) {
+  v = v - ((v >> 1) & 0x5555u);
+  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+  v = (v + (v >> 4)) & 0x0F0Fu;
+  return static_cast<int>((v + (v >> 8)) & 0x1Fu);
+}
+
 // Mode 0 predicts from the left, 1 from above, 2 from above-left. `s` is
 // the block's top-left sample, `table` the active table at entry 2.
 template <int kMode>
@@ -76,7 +88,7 @@ void fastPredictedBlock(uint16_t* s, int64_t stride, KeyStreams& st, const int32
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) s[r * stride + c] = loadU16LE(aux + 8 * r + 2 * c);
       aux += 32;
-    } else {
+    } else if (bitCount16(mask) < kTwoPassCopies) {
 #pragma GCC unroll 4
       for (int r = 0; r < 4; ++r) {
         bits.refill();  // a row takes at most 28 bits
@@ -103,6 +115,47 @@ void fastPredictedBlock(uint16_t* s, int64_t stride, KeyStreams& st, const int32
           const uint32_t value = base + static_cast<uint32_t>(table[index]);
           row[c] = static_cast<uint16_t>(value);
           left = value & 0xFFFFu;
+        }
+      }
+    } else {
+      // Many copies: first the coded samples (mask bit 0), in order, each
+      // to what it adds to its predictor or, for a raw one, its raw value;
+      // then all 16 samples, a copy taking its predictor and a coded one the
+      // next of those. So a copied sample costs no stream decoding.
+      uint32_t add[17] = {}, rawSelect[17] = {};
+      const int coded = 16 - bitCount16(mask);
+      for (int j = 0; j < coded; ++j) {
+        if ((j & 3) == 0) bits.refill();  // four mantissas take at most 28 bits
+        const uint32_t k = static_cast<uint32_t>(classes.peek(3));
+        classes.skip(3);
+        const uint32_t delta = 0u - static_cast<uint32_t>(k != 7);  // class 7: raw
+        const unsigned n = (k + 1u) & delta;
+        const uint32_t v = static_cast<uint32_t>(bits.peek(n));
+        bits.skip(n);
+        const uint32_t rawValue = loadU16LE(aux);
+        aux += 2 & ~delta;
+        // A raw sample looks up index 0 (entry 2), which is 0 in every table.
+        const uint32_t entry = static_cast<uint32_t>(table[((2u << k) + v) & delta]);
+        add[j] = (entry & delta) | (rawValue & ~delta);
+        rawSelect[j] = ~delta;
+      }
+      int j = 0;
+#pragma GCC unroll 4
+      for (int r = 0; r < 4; ++r) {
+        uint16_t* row = s + r * stride;
+        uint32_t left = row[-1];
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c) {
+          const unsigned i = static_cast<unsigned>(4 * r + c);
+          const uint32_t copy = (mask >> i) & 1u;
+          const uint32_t pred = predictor<kMode>(row, c, stride, left);
+          const uint32_t a = add[j], raw = rawSelect[j];
+          const uint32_t codedValue = ((pred + a) & ~raw) | (a & raw);
+          const uint32_t keep = 0u - copy;
+          const uint32_t value = ((pred & keep) | (codedValue & ~keep)) & 0xFFFFu;
+          row[c] = static_cast<uint16_t>(value);
+          left = value;
+          j += static_cast<int>(copy ^ 1u);
         }
       }
     }
