@@ -8,7 +8,10 @@
 // filter tried); the faster of the two decodes is the one benchmarked. The
 // V and PNG runs of one content and type follow each other in one process,
 // so a busy machine slows both alike; the ratios and their geometric means
-// are printed at the end. A memcpy of a frame is the floor.
+// are printed at the end (from the means when repeated). A memcpy of a
+// frame is the floor. On a busy machine the ratios are steadier with
+//   --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+// which spreads every case's runs over the whole run.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
