@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "fuzz/v_key_frame_input.h"
-#include "kelvo_vcodec.h"
+#include "vcodec/block_decoders.h"
 
 namespace {
 

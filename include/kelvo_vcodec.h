@@ -2,8 +2,13 @@
  *
  * Each decodes one plane of 16-bit samples (RGB565 pixels, or pairs of 8-bit
  * alpha values) from a V frame and returns the byte count described below,
- * or 0 when it refuses the frame. They set the process-wide delta-table
- * pointers of kelvo_delta_tables.h, so one V frame is decoded at a time. */
+ * or 0 when it refuses the frame. Each call decodes from its own tables and
+ * then stores the process-wide delta-table pointers of kelvo_delta_tables.h
+ * (and a frame's own table) with atomic stores, so calls on different
+ * threads, with different records and inputs, may run at the same time. The
+ * pointers then show the tables of whichever call stored last, and while
+ * frames with their own tables decode at once, the exported table may hold
+ * words of more than one of them. */
 #ifndef KELVO_VCODEC_H
 #define KELVO_VCODEC_H
 
@@ -85,61 +90,5 @@ KELVO_API int32_t __KL_DecodeOneFrame_A9LL_ani_alpha(const uint8_t* pInputStream
                                                      const KelvoDecoderAniInfo* pAniDecInfo);
 
 KELVO_EXTERN_C_END
-
-#ifdef __cplusplus
-/* Bounded cores, internal to the library (not exported): the exported
- * decoders above are thin wrappers over them, and the V driver calls them
- * with the real byte counts. streamSize is the number of bytes readable
- * from `stream`; planeSamples the number of 16-bit samples `plane` holds.
- * Every read stays inside the stream and every write inside the plane; a
- * stream that runs out, or a plane too small for the image, gives 0. The
- * other arguments and the results are those of the exported decoders. */
-namespace kelvo {
-
-// How a key-frame core reads its streams. kRealLength: streamSize is the
-// real length, so the readers load words ahead within it and predicted
-// full blocks take the branch-free fast path. kBoundOnly: streamSize only
-// bounds the reads (the exported decoders without a length), so the
-// readers load no byte beyond the bits used. kReference: as kRealLength,
-// with every block through the plain reference code (for tests).
-enum class KeyRead { kRealLength, kBoundOnly, kReference };
-// clearPlane: the plane's rows start at 0, as if the whole plane had been
-// cleared before the call (each block row is cleared just before its
-// blocks are decoded), so samples read before they are written are 0.
-
-uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
-                             KeyRead read = KeyRead::kRealLength, bool clearPlane = false);
-
-uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
-                            KeyRead read = KeyRead::kRealLength, bool clearPlane = false);
-
-uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
-                             KeyRead read = KeyRead::kRealLength, bool clearPlane = false);
-
-// Difference-frame cores. prevPlane is the previous frame's plane (PreImage
-// for colour, PreAlpha for alpha) and prevSamples the number of 16-bit
-// samples it holds; both planes must hold a whole plane of the frame's
-// geometry, and every displaced read stays inside prevPlane. streamSize is
-// the number of bytes readable from `stream` (for alpha: from the alpha
-// stream's first byte). The line-skip and alpha cores apply the same stream
-// checks and bit budget as the colour core.
-int32_t decodeDiffFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, const uint16_t* prevPlane, int64_t streamSize,
-                             int64_t planeSamples, int64_t prevSamples);
-
-int32_t decodeDiffFrameLineSkip(const uint8_t* stream, uint16_t* plane,
-                                const KelvoDecoderInfo* info, const VDec_info* vdec,
-                                const uint16_t* prevPlane, int64_t streamSize,
-                                int64_t planeSamples, int64_t prevSamples);
-
-int32_t decodeDiffFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, const uint16_t* prevPlane, int64_t streamSize,
-                             int64_t planeSamples, int64_t prevSamples);
-
-}  // namespace kelvo
-#endif
 
 #endif /* KELVO_VCODEC_H */

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "kelvo_records.h"
-#include "kelvo_vcodec.h"
+#include "vcodec/block_decoders.h"
 #include "vcodec/key_block_walk.h"
 
 namespace kelvo {
