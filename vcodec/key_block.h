@@ -12,6 +12,7 @@
 #define KELVO_VCODEC_KEY_BLOCK_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/bit_reader.h"
 #include "core/byte_cursor.h"
@@ -83,6 +84,17 @@ inline int64_t modeOffset(uint32_t mode, int64_t stride) {
 // of its first one (for column 0 the last sample of the row above). The
 // caller has refused the block at the plane origin, which has none.
 inline void fillLeftBlock(KeyPlane pl, int64_t base, int rows, int cols) {
+  if (rows == 4 && cols == 4) {
+    // A full block: each row is one 8-byte store of its fill value. Row r's
+    // value is read after row r - 1 is written (column 0 reads the row above).
+    for (int r = 0; r < 4; ++r) {
+      uint16_t* row = pl.s + base + r * pl.stride;
+      const uint64_t v = row[-1];
+      const uint64_t four = v * 0x0001000100010001u;
+      std::memcpy(row, &four, sizeof four);
+    }
+    return;
+  }
   for (int r = 0; r < rows; ++r) {
     uint16_t* row = pl.s + base + r * pl.stride;
     const uint16_t v = row[-1];
