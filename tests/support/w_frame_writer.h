@@ -53,7 +53,8 @@ struct WFrame {
   // the colour plane has been padded to the alpha position's unit.
   Bytes gapBeforeAlpha;
   // Bytes 12-15 as written, in place of what the writer computes (malformed
-  // frames).
+  // frames). Without it a frame with a 12-byte header (a still of a type
+  // below 3) keeps its data there.
   std::optional<uint32_t> word12Override;
 };
 

@@ -1,0 +1,564 @@
+// The W frame entry over frames made by the W frame writer: every image kind
+// with stored planes through KelvoDecodeFrame, the palette block in front of
+// the index plane, patch blocks, the codec types of the W route, the bounded
+// core's refusals, the animation wrappers and clip2.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kelvo_api.h"
+#include "kelvo_header.h"
+#include "kelvo_types.h"
+#include "kelvo_wframe.h"
+#include "support/guarded_buffer.h"
+#include "support/log_capture.h"
+#include "support/v_stream_writer.h"
+#include "support/w_frame_writer.h"
+#include "wcodec/frame_entry.h"
+
+namespace kelvo::test {
+namespace {
+
+Bytes noise(size_t n, uint32_t seed) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(mixBits(seed * 0x9E3779B9u + i));
+  return b;
+}
+
+// Colour and alpha of types 3 and 4 interleaved as the caller receives them.
+Bytes interleaved(int type, const std::vector<uint16_t>& rgb, const std::vector<uint8_t>& alpha) {
+  Bytes out;
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    const uint8_t lo = static_cast<uint8_t>(rgb[i]), hi = static_cast<uint8_t>(rgb[i] >> 8);
+    if (type == A_RGB565) {
+      out.insert(out.end(), {alpha[i], lo, hi});
+    } else {
+      out.insert(out.end(), {lo, hi, alpha[i]});
+    }
+  }
+  return out;
+}
+
+size_t stillBytes(const KlHeader& h) {
+  return size_t{h.width} * h.height * static_cast<size_t>(KelvoTypeBytesPerPixel[h.rawType]);
+}
+
+int decodeStill(const Bytes& frame, GuardedBuffer& out) {
+  return KelvoDecodeFrame(frame.data(), static_cast<int>(frame.size()), out.data());
+}
+
+KelvoDecoderInfo readHeader(const Bytes& frame) {
+  KelvoDecoderInfo info;
+  EXPECT_EQ(KelvoDecCommon_GetDecoderInfo_ANI(frame.data(), static_cast<int>(frame.size()), &info),
+            1);
+  return info;
+}
+
+// A stored frame of the given kind with its source pixels: the frame, what
+// the caller receives and what the decode returns.
+struct StoredFrame {
+  Bytes bytes;
+  Bytes expected;
+  int used = 0;
+  WFrameLayout layout;
+};
+
+StoredFrame storedFrame(KlHeader h, std::optional<Bytes> patch = std::nullopt, uint32_t seed = 1) {
+  StoredFrame s;
+  WFrame f;
+  f.header = h;
+  f.patch = patch;
+  const int w = h.width, hh = h.height;
+  const size_t pixels = size_t{h.width} * h.height;
+  if (h.rawType == RGB565_A || h.rawType == A_RGB565) {
+    const Rgb565Image img = makeMixedImage(w, hh, seed);
+    const auto alpha = makeMixedAlpha(w, hh, seed + 1);
+    f.colour = {storedRgb565(img.px), true};
+    // The pad byte of odd rows is never delivered.
+    f.alpha = {storedAlpha(w, hh, alpha, 0xEE), true};
+    s.expected = interleaved(h.rawType, img.px, alpha);
+    s.bytes = writeWFrame(f, &s.layout);
+    s.used = static_cast<int>(s.layout.dataStart + f.colour.bytes.size() + f.alpha.bytes.size());
+    return s;
+  }
+  const size_t bpp = static_cast<size_t>(KelvoTypeBytesPerPixel[h.rawType]);
+  f.colour = {noise(pixels * bpp, seed), true};
+  s.expected = f.colour.bytes;
+  s.bytes = writeWFrame(f, &s.layout);
+  s.used = static_cast<int>(s.layout.dataStart + f.colour.bytes.size());
+  return s;
+}
+
+KlHeader header(uint8_t type, uint16_t w, uint16_t h, uint8_t codec = 8) {
+  KlHeader k;
+  k.rawType = type;
+  k.width = w;
+  k.height = h;
+  k.codecType = codec;
+  return k;
+}
+
+// ---------------------------------------------------------------------------
+// Stored planes of every image kind, through KelvoDecodeFrame.
+
+struct StoredCase {
+  const char* name;
+  KlHeader header;
+  std::optional<Bytes> patch;
+  friend void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+};
+
+KlHeader withVersion(KlHeader h, uint8_t version) {
+  h.version = version;
+  return h;
+}
+
+KlHeader animationFrame(KlHeader h, uint16_t number) {
+  h.animation = true;
+  h.totalFrames = 3;
+  h.frameNumber = number;
+  return h;
+}
+
+const StoredCase kStoredCases[] = {
+    {"rgb565 3x3", header(0, 3, 3), {}},
+    // The header reader needs 16 bytes, so this is the smallest RGB565 still.
+    {"rgb565 2x1", header(0, 2, 1), {}},
+    {"rgb565_a odd width, 6 pixels", header(3, 3, 2), {}},
+    {"a_rgb565 odd width 5x3", header(4, 5, 3), {}},
+    {"rgb565_a 4x2", header(3, 4, 2), {}},
+    {"a_rgb565 even width, 6 pixels", header(4, 2, 3), {}},
+    {"rgb565_a 1x1", header(3, 1, 1), {}},
+    {"rgb888", header(1, 3, 3), {}},
+    {"bgr888", header(2, 2, 2), {}},
+    {"argb", header(5, 3, 1), {}},
+    {"rgba", header(6, 5, 2), {}},
+    {"bgra", header(7, 1, 1), {}},
+    {"rgba behind a patch", header(6, 2, 2), Bytes{1, 2, 3, 4, 5, 6, 7}},
+    {"rgb565 behind an empty patch", header(0, 3, 1), Bytes{}},
+    {"a_rgb565 behind a patch", header(4, 3, 3), Bytes{9, 9, 9, 9, 9}},
+    // Version 11 keeps three bits of codec type.
+    {"rgb565_a version 11", withVersion(header(3, 3, 3, 5), 11), {}},
+    {"a_rgb565 version 12", withVersion(header(4, 7, 2), 12), {}},
+    {"rgb565_a version 14", withVersion(header(3, 5, 5), 14), {}},
+    {"rgb565_a animation frame 1", animationFrame(header(3, 3, 2), 1), {}},
+    {"a_rgb565 animation frame 2", animationFrame(header(4, 3, 2), 2), {}},
+    {"bgr888 animation frame", animationFrame(header(2, 4, 1), 2), {}},
+};
+
+class WStoredFrame : public ::testing::TestWithParam<StoredCase> {};
+
+TEST_P(WStoredFrame, DeliversTheSourcePixels) {
+  const StoredCase& c = GetParam();
+  const StoredFrame s = storedFrame(c.header, c.patch, 7u + c.header.rawType);
+  ASSERT_EQ(s.expected.size(), stillBytes(c.header));
+  GuardedBuffer out(stillBytes(c.header));
+  LogCapture log;
+  EXPECT_EQ(decodeStill(s.bytes, out), s.used);
+  EXPECT_EQ(out.contents(), s.expected);
+  EXPECT_TRUE(out.guardIntact());
+  EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+}
+
+// Every shorter input fails cleanly: the header, the patch size word, the
+// patch, the colour plane and the alpha plane each end inside the frame.
+TEST_P(WStoredFrame, EveryTruncationFails) {
+  const StoredCase& c = GetParam();
+  const StoredFrame s = storedFrame(c.header, c.patch);
+  LogCapture log;
+  for (size_t n = 1; n < s.bytes.size(); ++n) {
+    const Bytes cut = prefix(s.bytes, n);
+    GuardedBuffer out(stillBytes(c.header));
+    EXPECT_EQ(decodeStill(cut, out), 0) << n;
+    EXPECT_TRUE(out.guardIntact()) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WStoredFrame, ::testing::ValuesIn(kStoredCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
+
+// Stored planes are copied whatever the W codec type.
+TEST(WFrameEntry, EveryWCodecTypeCopiesStoredPlanes) {
+  for (uint8_t codec : {1, 3, 5, 7, 8, 9, 10}) {
+    for (uint8_t type : {0, 4, 6}) {
+      const StoredFrame s = storedFrame(header(type, 3, 2, codec));
+      GuardedBuffer out(s.expected.size());
+      EXPECT_EQ(decodeStill(s.bytes, out), s.used) << int(codec) << " " << int(type);
+      EXPECT_EQ(out.contents(), s.expected);
+    }
+  }
+}
+
+// The example frame: a stored 2 x 2 RGB565 image behind a 16-byte header
+// uses 16 + 8 bytes.
+TEST(WFrameEntry, StoredRgb565ExampleUses24Bytes) {
+  Bytes frame(16, 0);
+  const Bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8};
+  frame.insert(frame.end(), pixels.begin(), pixels.end());
+  KelvoDecoderInfo info{};
+  info.width = info.height = 2;
+  info.raw_type = RGB565;
+  info.bitsPerPixel = 16;
+  info.headerSize = 16;
+  info.vdec.rawColor = 1;
+  GuardedBuffer out(8);
+  EXPECT_EQ(Kelvo_WDecodeFrame_Low_ANI(frame.data(), out.data(), &info), 24);
+  EXPECT_EQ(out.contents(), pixels);
+  EXPECT_TRUE(out.guardIntact());
+}
+
+// ---------------------------------------------------------------------------
+// Palette-index images: the index plane lies behind the palette block, raw
+// up to 32 palette bytes, compressed with a size head above.
+
+struct IndexCase {
+  const char* name;
+  int channels;
+  int colours;
+  bool patch;
+  uint16_t otherSizeWords = 0;
+  friend void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const IndexCase kIndexCases[] = {
+    {"gray 32 raw", 1, 32, false},
+    {"gray 33 compressed", 1, 33, false},
+    {"gray alpha 32 raw", 2, 16, false},
+    {"gray alpha 34 compressed", 2, 17, false},
+    {"colour 30 raw", 3, 10, false},
+    {"colour 33 compressed", 3, 11, false},
+    {"colour alpha 32 raw", 4, 8, false},
+    {"colour alpha 36 compressed", 4, 9, false},
+    {"colour alpha raw behind a patch", 4, 8, true},
+    {"colour alpha compressed behind a patch", 4, 9, true},
+    {"gray alpha compressed behind a patch", 2, 20, true},
+    {"gray compressed behind a patch", 1, 40, true},
+    // The plane starts after every size the head names, not only the one
+    // that carries the zlib stream.
+    {"colour with three sizes", 3, 12, false, 5},
+    {"colour alpha with four sizes behind a patch", 4, 10, true, 3},
+    {"gray alpha with two sizes", 2, 30, false, 9},
+};
+
+StoredFrame indexFrame(const IndexCase& c, uint8_t type, int w, int h) {
+  Palette p;
+  p.channels = c.channels;
+  for (int i = 0; i < c.colours; ++i) p.colours.push_back(noise(4, 100u + i));
+  p.otherSizeWords = c.otherSizeWords;
+  WFrame f;
+  f.header = header(type, static_cast<uint16_t>(w), static_cast<uint16_t>(h));
+  if (c.patch) f.patch = Bytes{0xAB, 0xCD, 0xEF};
+  f.palette = p;
+  Bytes indices = noise(size_t(w) * h, 77);
+  for (uint8_t& v : indices) v = static_cast<uint8_t>(v % c.colours);
+  f.colour = {indices, true};
+  StoredFrame s;
+  s.bytes = writeWFrame(f, &s.layout);
+  s.expected = indices;
+  // A stored index plane reports the data start alone.
+  s.used = static_cast<int>(s.layout.dataStart);
+  return s;
+}
+
+class WIndexFrame : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(WIndexFrame, StoredIndexPlaneFollowsThePaletteBlock) {
+  const IndexCase& c = GetParam();
+  for (uint8_t type : {1, 6}) {
+    const StoredFrame s = indexFrame(c, type, 5, 3);
+    const KelvoDecoderInfo info = readHeader(s.bytes);
+    const size_t room = size_t{5} * 3 * static_cast<size_t>(KelvoTypeBytesPerPixel[type]);
+    GuardedBuffer out(room);
+    LogCapture log;
+    EXPECT_EQ(decodeStill(s.bytes, out), s.used) << int(type);
+    // One index byte per pixel; the rest of the caller's frame stays as it was.
+    Bytes want = s.expected;
+    want.resize(room, 0xC3);
+    EXPECT_EQ(out.contents(), want);
+    EXPECT_TRUE(out.guardIntact());
+    EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+    EXPECT_EQ(info.ColorCount, c.colours);
+  }
+}
+
+TEST_P(WIndexFrame, EveryTruncationFails) {
+  const StoredFrame s = indexFrame(GetParam(), 5, 4, 2);
+  LogCapture log;
+  for (size_t n = 1; n < s.bytes.size(); ++n) {
+    GuardedBuffer out(4 * 2 * 4);
+    EXPECT_EQ(decodeStill(prefix(s.bytes, n), out), 0) << n;
+    EXPECT_TRUE(out.guardIntact()) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, WIndexFrame, ::testing::ValuesIn(kIndexCases),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return n;
+                         });
+
+// A stored index plane reports the data start however large the image is,
+// and an RGB565 image with the index flag still takes the RGB565 route.
+TEST(WFrameEntry, IndexFlagRoutes) {
+  const StoredFrame big = indexFrame({"", 3, 4, false}, 7, 300, 200);
+  GuardedBuffer out(300 * 200 * 4);
+  EXPECT_EQ(decodeStill(big.bytes, out), 16);
+  EXPECT_EQ(big.used, 16);
+  // Type 0 with the index flag: the header reader takes a palette count of 0
+  // from the first pixel bytes, and the plane is copied as RGB565.
+  KlHeader h = header(0, 2, 2);
+  h.indexColor = true;
+  h.rawColor = true;
+  Bytes frame = writeKlHeader(h);
+  frame.resize(12);
+  const Bytes pixels = {0, 0, 0, 0, 5, 6, 7, 8};
+  frame.insert(frame.end(), pixels.begin(), pixels.end());
+  GuardedBuffer out2(8);
+  EXPECT_EQ(decodeStill(frame, out2), 20);
+  EXPECT_EQ(out2.contents(), pixels);
+}
+
+// ---------------------------------------------------------------------------
+// Refusals of the bounded core and of the header fields it trusts nothing of.
+
+TEST(WFrameEntry, OutputCapacityIsCheckedBeforeWriting) {
+  for (uint8_t type = 0; type < 8; ++type) {
+    const StoredFrame s = storedFrame(header(type, 3, 3));
+    KelvoDecoderInfo info = readHeader(s.bytes);
+    GuardedBuffer exact(s.expected.size());
+    EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), exact.data(), exact.size(), &info),
+              s.used);
+    GuardedBuffer shortOut(s.expected.size() - 1);
+    info = readHeader(s.bytes);
+    LogCapture log;
+    EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), shortOut.data(), shortOut.size(), &info),
+              0)
+        << int(type);
+    EXPECT_TRUE(shortOut.untouched()) << int(type);
+  }
+  const StoredFrame idx = indexFrame({"", 4, 3, false}, 6, 3, 3);
+  KelvoDecoderInfo info = readHeader(idx.bytes);
+  GuardedBuffer shortOut(8);
+  EXPECT_EQ(decodeWFrame(idx.bytes.data(), idx.bytes.size(), shortOut.data(), 8, &info), 0);
+  EXPECT_TRUE(shortOut.untouched());
+}
+
+TEST(WFrameEntry, PositionsPastTheFrameFail) {
+  struct Case {
+    const char* name;
+    uint8_t type;
+    std::function<void(Bytes&)> damage;
+  };
+  const Case cases[] = {
+      // The patch size word reaches far past the end (no palette reader checks it).
+      {"patch size", 6, [](Bytes& b) { putU32LE(b, 16, 0xFFFFFFF0u); }},
+      {"patch size to the last byte", 0, [](Bytes& b) { putU32LE(b, 12, static_cast<uint32_t>(b.size() - 15)); }},
+      // Alpha positions past the end, in the 28-bit form of version 15.
+      {"alpha position", 3, [](Bytes& b) { putU32LE(b, 12, 0x80FFFFFFu); }},
+      {"alpha position just past", 4, [](Bytes& b) { putU32LE(b, 12, 0x80000000u | static_cast<uint32_t>((b.size() - 16 + 4) / 4)); }},
+  };
+  for (const Case& c : cases) {
+    const bool patched = std::string(c.name).rfind("patch", 0) == 0;
+    StoredFrame s = storedFrame(header(c.type, 3, 2), patched ? std::optional<Bytes>(Bytes{1, 2}) : std::nullopt);
+    c.damage(s.bytes);
+    GuardedBuffer out(stillBytes(header(c.type, 3, 2)));
+    LogCapture log;
+    EXPECT_EQ(decodeStill(s.bytes, out), 0) << c.name;
+    EXPECT_TRUE(out.untouched()) << c.name;
+  }
+}
+
+TEST(WFrameEntry, NullArgumentsFail) {
+  const StoredFrame s = storedFrame(header(6, 1, 1));
+  KelvoDecoderInfo info = readHeader(s.bytes);
+  uint8_t out[4];
+  EXPECT_EQ(decodeWFrame(nullptr, 10, out, 4, &info), 0);
+  EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), nullptr, 4, &info), 0);
+  EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), out, 4, nullptr), 0);
+  EXPECT_EQ(Kelvo_WDecodeFrame_Low_ANI(s.bytes.data(), out, nullptr), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Coded planes: the coding-mode gate, the failure messages and the fields
+// the entry leaves in the record.
+
+TEST(WFrameEntry, CodedPlaneFailuresAreReported) {
+  const int w = 3, h = 2;
+  const Rgb565Image img = makeMixedImage(w, h, 4);
+  const auto alpha = makeMixedAlpha(w, h, 5);
+
+  // A coded colour plane under a coding mode other than 8 fails as a
+  // colour decode of size 0.
+  WFrame f;
+  f.header = header(4, w, h, /*codec=*/1);
+  f.colour = {noise(64, 1), false};
+  f.alpha = {storedAlpha(w, h, alpha), true};
+  Bytes frame = writeWFrame(f);
+  KelvoDecoderInfo info = readHeader(frame);
+  GuardedBuffer out(w * h * 3);
+  LogCapture log;
+  EXPECT_EQ(decodeWFrame(frame.data(), frame.size(), out.data(), out.size(), &info), 0);
+  ASSERT_EQ(log.messages().size(), 1u);
+  EXPECT_EQ(log.messages()[0].text, "[Kelvo_WDecodeFrame_Low_ANI:34500]retVal(decodesize) is 0.");
+  EXPECT_EQ(log.messages()[0].tag, "Kelvo_WDecoder_Low");
+  EXPECT_TRUE(out.untouched());
+  EXPECT_EQ(info.vdec.alphaPass, 0);
+
+  // A stored colour plane and a coded alpha plane whose mode is not 8: the
+  // message carries the colour size, and alphaPass stays set.
+  f.header.codecType = 8;
+  f.colour = {storedRgb565(img.px), true};
+  f.alpha = {noise(40, 2), false};
+  f.alphaMode = 3;
+  frame = writeWFrame(f);
+  info = readHeader(frame);
+  log.clear();
+  EXPECT_EQ(decodeWFrame(frame.data(), frame.size(), out.data(), out.size(), &info), 0);
+  ASSERT_EQ(log.messages().size(), 1u);
+  EXPECT_EQ(log.messages()[0].text, "[Kelvo_WDecodeFrame_Low_ANI:34523]retVal(decodesize) is 12.");
+  EXPECT_EQ(info.vdec.alphaPass, 1);
+  EXPECT_EQ(info.vdec.out_type, A_RGB565);
+  EXPECT_TRUE(out.untouched());
+}
+
+// What the entry writes into the record: out_type, colorChannels (from the
+// opaque and gray flags) and nothing of alphaPass without a coded alpha plane.
+TEST(WFrameEntry, RecordFieldsSetOnEntry) {
+  struct Case {
+    bool opaque, gray;
+    uint8_t channels;
+  } cases[] = {{true, true, 1}, {true, false, 3}, {false, true, 2}, {false, false, 4}};
+  for (const Case& c : cases) {
+    KlHeader h = header(7, 2, 1);
+    h.opaque = c.opaque;
+    h.gray = c.gray;
+    const StoredFrame s = storedFrame(h);
+    KelvoDecoderInfo info = readHeader(s.bytes);
+    info.colorChannels = 0;
+    info.vdec.out_type = 99;
+    GuardedBuffer out(8);
+    EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), out.data(), 8, &info), s.used);
+    EXPECT_EQ(info.colorChannels, c.channels);
+    EXPECT_EQ(info.vdec.out_type, 7);
+    EXPECT_EQ(info.vdec.alphaPass, 0);
+  }
+}
+
+// A coded single plane that its decoder refuses fails without a message,
+// and so does every coded plane of a KW frame (whose colour mode is 0).
+TEST(WFrameEntry, RefusedSinglePlanesFailQuietly) {
+  LogCapture log;
+  for (uint8_t type : {0, 1, 6}) {
+    WFrame f;
+    f.header = header(type, 4, 4, /*codec=*/3);
+    f.colour = {noise(200, type), false};
+    const Bytes frame = writeWFrame(f);
+    GuardedBuffer out(stillBytes(f.header));
+    EXPECT_EQ(decodeStill(frame, out), 0) << int(type);
+    EXPECT_TRUE(out.untouched());
+  }
+  KwHeader kw;
+  kw.rawType = 6;
+  kw.width = kw.height = 2;
+  const Bytes frame = writeKwFrame(kw, noise(100, 9));
+  GuardedBuffer out(2 * 2 * 4);
+  EXPECT_EQ(decodeStill(frame, out), 0);
+  EXPECT_TRUE(out.untouched());
+  EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+}
+
+// ---------------------------------------------------------------------------
+// The animation wrappers: the frame is the record's current frame, bounded
+// by the record's input.
+
+struct TwoFrames {
+  StoredFrame first, second;
+  Bytes input;
+  KelvoDecoderAniInfo ani{};
+  KelvoDecoderInfo info{};
+
+  TwoFrames() {
+    first = storedFrame(animationFrame(header(6, 3, 2), 1), std::nullopt, 1);
+    second = storedFrame(animationFrame(header(6, 3, 2), 2), std::nullopt, 2);
+    input = first.bytes;
+    input.insert(input.end(), second.bytes.begin(), second.bytes.end());
+    ani.input_type = KL_INPUT_MEMORY;
+    ani.pReadbuffer = input.data();
+    ani.input_size = static_cast<int32_t>(input.size());
+    ani.bufferpoint = static_cast<int32_t>(first.bytes.size());
+    ani.pCurrentFrame = input.data() + first.bytes.size();
+    info = readHeader(second.bytes);
+  }
+};
+
+TEST(WFrameEntry, AnimationWrappers) {
+  {
+    TwoFrames t;
+    GuardedBuffer out(3 * 2 * 4);
+    uint8_t* dest = out.data();
+    EXPECT_EQ(Kelvo_WDecodeAniFrame_Low(&t.ani, &dest, &t.info), t.second.used);
+    EXPECT_EQ(t.ani.bufferpoint, static_cast<int32_t>(t.first.bytes.size()) + t.second.used);
+    EXPECT_EQ(out.contents(), t.second.expected);
+  }
+  {
+    TwoFrames t;
+    GuardedBuffer out(3 * 2 * 4);
+    uint8_t* dest = out.data();
+    EXPECT_EQ(Kelvo_WDecodeAniFrameThreadJob_Low(&t.ani, &dest, &t.info), t.second.used);
+    EXPECT_EQ(t.ani.bufferpoint, static_cast<int32_t>(t.first.bytes.size()));
+    EXPECT_EQ(out.contents(), t.second.expected);
+  }
+  {
+    // The record's input ends one byte early: the frame fails, and the
+    // position moves by the 0 result, that is not at all.
+    TwoFrames t;
+    t.ani.input_size -= 1;
+    GuardedBuffer out(3 * 2 * 4);
+    uint8_t* dest = out.data();
+    EXPECT_EQ(Kelvo_WDecodeAniFrame_Low(&t.ani, &dest, &t.info), 0);
+    EXPECT_EQ(t.ani.bufferpoint, static_cast<int32_t>(t.first.bytes.size()));
+    EXPECT_TRUE(out.untouched());
+  }
+}
+
+TEST(WFrameEntry, ThreadJobCoreBounds) {
+  TwoFrames t;
+  GuardedBuffer out(3 * 2 * 4);
+  uint8_t* dest = out.data();
+  // The slot's capacity bounds the output.
+  EXPECT_EQ(decodeWAniFrameThreadJob(&t.ani, &dest, out.size() - 1, &t.info), 0);
+  EXPECT_TRUE(out.untouched());
+  EXPECT_EQ(decodeWAniFrameThreadJob(&t.ani, &dest, out.size(), &t.info), t.second.used);
+  // A current frame outside the record's input is refused.
+  TwoFrames u;
+  u.ani.pCurrentFrame = u.input.data() + u.input.size() + 1;
+  EXPECT_EQ(decodeWAniFrameThreadJob(&u.ani, &dest, out.size(), &u.info), 0);
+  u.ani.pCurrentFrame = u.input.data() + u.first.bytes.size();
+  u.ani.input_type = 7;
+  EXPECT_EQ(decodeWAniFrameThreadJob(&u.ani, &dest, out.size(), &u.info), 0);
+  uint8_t* none = nullptr;
+  EXPECT_EQ(decodeWAniFrameThreadJob(&t.ani, &none, out.size(), &t.info), 0);
+  EXPECT_EQ(decodeWAniFrameThreadJob(nullptr, &dest, out.size(), &t.info), 0);
+  EXPECT_EQ(Kelvo_WDecodeAniFrame_Low(nullptr, &dest, &t.info), 0);
+}
+
+TEST(WFrameEntry, Clip2) {
+  struct Case {
+    int value, max;
+    uint8_t want;
+  } cases[] = {{-1, 10, 0}, {INT32_MIN, 5, 0}, {0, 0, 0}, {5, 10, 5},
+               {20, 10, 10}, {255, 255, 255}, {300, 400, 44}, {1000, 300, 44}};
+  for (const Case& c : cases) EXPECT_EQ(clip2(c.value, c.max), c.want) << c.value << " " << c.max;
+  saveRawFiles();
+}
+
+}  // namespace
+}  // namespace kelvo::test
