@@ -16,31 +16,12 @@
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
 #include "support/v_stream_writer.h"
+#include "support/w_frame_samples.h"
 #include "support/w_frame_writer.h"
 #include "wcodec/frame_entry.h"
 
 namespace kelvo::test {
 namespace {
-
-Bytes noise(size_t n, uint32_t seed) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(mixBits(seed * 0x9E3779B9u + i));
-  return b;
-}
-
-// Colour and alpha of types 3 and 4 interleaved as the caller receives them.
-Bytes interleaved(int type, const std::vector<uint16_t>& rgb, const std::vector<uint8_t>& alpha) {
-  Bytes out;
-  for (size_t i = 0; i < rgb.size(); ++i) {
-    const uint8_t lo = static_cast<uint8_t>(rgb[i]), hi = static_cast<uint8_t>(rgb[i] >> 8);
-    if (type == A_RGB565) {
-      out.insert(out.end(), {alpha[i], lo, hi});
-    } else {
-      out.insert(out.end(), {lo, hi, alpha[i]});
-    }
-  }
-  return out;
-}
 
 size_t stillBytes(const KlHeader& h) {
   return size_t{h.width} * h.height * static_cast<size_t>(KelvoTypeBytesPerPixel[h.rawType]);
@@ -57,49 +38,18 @@ KelvoDecoderInfo readHeader(const Bytes& frame) {
   return info;
 }
 
-// A stored frame of the given kind with its source pixels: the frame, what
-// the caller receives and what the decode returns.
-struct StoredFrame {
-  Bytes bytes;
-  Bytes expected;
-  int used = 0;
-  WFrameLayout layout;
-};
+using StoredFrame = WSample;
 
-StoredFrame storedFrame(KlHeader h, std::optional<Bytes> patch = std::nullopt, uint32_t seed = 1) {
-  StoredFrame s;
-  WFrame f;
-  f.header = h;
-  f.patch = patch;
-  const int w = h.width, hh = h.height;
-  const size_t pixels = size_t{h.width} * h.height;
-  if (h.rawType == RGB565_A || h.rawType == A_RGB565) {
-    const Rgb565Image img = makeMixedImage(w, hh, seed);
-    const auto alpha = makeMixedAlpha(w, hh, seed + 1);
-    f.colour = {storedRgb565(img.px), true};
-    // The pad byte of odd rows is never delivered.
-    f.alpha = {storedAlpha(w, hh, alpha, 0xEE), true};
-    s.expected = interleaved(h.rawType, img.px, alpha);
-    s.bytes = writeWFrame(f, &s.layout);
-    s.used = static_cast<int>(s.layout.dataStart + f.colour.bytes.size() + f.alpha.bytes.size());
-    return s;
-  }
-  const size_t bpp = static_cast<size_t>(KelvoTypeBytesPerPixel[h.rawType]);
-  f.colour = {noise(pixels * bpp, seed), true};
-  s.expected = f.colour.bytes;
-  s.bytes = writeWFrame(f, &s.layout);
-  s.used = static_cast<int>(s.layout.dataStart + f.colour.bytes.size());
-  return s;
+StoredFrame storedFrame(const KlHeader& h, std::optional<Bytes> patch = std::nullopt,
+                        uint32_t seed = 1) {
+  return storedWSample(h, std::move(patch), seed);
 }
 
 KlHeader header(uint8_t type, uint16_t w, uint16_t h, uint8_t codec = 8) {
-  KlHeader k;
-  k.rawType = type;
-  k.width = w;
-  k.height = h;
-  k.codecType = codec;
-  return k;
+  return wHeader(type, w, h, codec);
 }
+
+Bytes noise(size_t n, uint32_t seed) { return noiseBytes(n, seed); }
 
 // ---------------------------------------------------------------------------
 // Stored planes of every image kind, through KelvoDecodeFrame.
@@ -248,23 +198,8 @@ const IndexCase kIndexCases[] = {
 };
 
 StoredFrame indexFrame(const IndexCase& c, uint8_t type, int w, int h) {
-  Palette p;
-  p.channels = c.channels;
-  for (int i = 0; i < c.colours; ++i) p.colours.push_back(noise(4, 100u + i));
-  p.otherSizeWords = c.otherSizeWords;
-  WFrame f;
-  f.header = header(type, static_cast<uint16_t>(w), static_cast<uint16_t>(h));
-  if (c.patch) f.patch = Bytes{0xAB, 0xCD, 0xEF};
-  f.palette = p;
-  Bytes indices = noise(size_t(w) * h, 77);
-  for (uint8_t& v : indices) v = static_cast<uint8_t>(v % c.colours);
-  f.colour = {indices, true};
-  StoredFrame s;
-  s.bytes = writeWFrame(f, &s.layout);
-  s.expected = indices;
-  // A stored index plane reports the data start alone.
-  s.used = static_cast<int>(s.layout.dataStart);
-  return s;
+  return indexWSample(header(type, static_cast<uint16_t>(w), static_cast<uint16_t>(h)), c.channels,
+                      c.colours, c.patch, c.otherSizeWords);
 }
 
 class WIndexFrame : public ::testing::TestWithParam<IndexCase> {};

@@ -1,0 +1,39 @@
+// Seeds of W frames for the W frame fuzz target and the still decode: stored
+// planes of every image kind, palette blocks raw and compressed, patch
+// blocks.
+#include "support/seeds.h"
+#include "support/w_frame_samples.h"
+
+namespace kelvo::test {
+namespace {
+
+std::vector<Bytes> wStills() {
+  std::vector<Bytes> out;
+  for (uint8_t type = 0; type < 8; ++type) {
+    out.push_back(storedWSample(wHeader(type, 5, 3), std::nullopt, type).bytes);
+    out.push_back(storedWSample(wHeader(type, 4, 2, 1), Bytes{1, 2, 3}, type + 10u).bytes);
+  }
+  for (int channels = 1; channels <= 4; ++channels) {
+    out.push_back(indexWSample(wHeader(6, 4, 3), channels, 32 / channels, false).bytes);
+    out.push_back(indexWSample(wHeader(5, 4, 3), channels, 40 / channels, channels % 2 == 0).bytes);
+  }
+  return out;
+}
+
+// The W frame fuzz target takes a control byte first.
+std::vector<Bytes> wFrameSeeds() {
+  std::vector<Bytes> out;
+  uint8_t control = 0;
+  for (const Bytes& frame : wStills()) {
+    Bytes seed{control};
+    seed.insert(seed.end(), frame.begin(), frame.end());
+    out.push_back(seed);
+    control ^= 0x80;
+  }
+  return out;
+}
+
+}  // namespace
+KELVO_REGISTER_SEEDS("w_frame_fuzzer", wFrameSeeds);
+KELVO_REGISTER_SEEDS("decode_frame_fuzzer", wStills);
+}  // namespace kelvo::test

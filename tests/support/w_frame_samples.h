@@ -1,0 +1,42 @@
+// Test-only sample W frames made with the W frame writer from source
+// pixels, with what a caller receives and what the decode returns.
+#ifndef KELVO_TESTS_SUPPORT_W_FRAME_SAMPLES_H
+#define KELVO_TESTS_SUPPORT_W_FRAME_SAMPLES_H
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "support/w_frame_writer.h"
+
+namespace kelvo::test {
+
+struct WSample {
+  Bytes bytes;     // the frame
+  Bytes expected;  // the bytes a caller receives
+  int used = 0;    // the decode's result
+  WFrameLayout layout;
+};
+
+// A KL header of the W route: stored type, geometry and codec type
+// (version 15, so the codec type keeps four bits).
+KlHeader wHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t codec = 8);
+
+// A frame of the header's kind with stored planes made from mixed source
+// pixels (types 3 and 4: RGB565 and alpha, odd alpha rows padded with 0xEE;
+// other types: pixel bytes).
+WSample storedWSample(const KlHeader& h, std::optional<Bytes> patch = std::nullopt,
+                      uint32_t seed = 1);
+
+// A palette-index frame: a palette of `colours` colours of `channels`
+// bytes, an optional patch, then a stored plane of indices below `colours`.
+// The decode returns the data start.
+WSample indexWSample(const KlHeader& h, int channels, int colours, bool patch,
+                     uint16_t otherSizeWords = 0, uint32_t seed = 77);
+
+// n pseudo-random bytes.
+Bytes noiseBytes(size_t n, uint32_t seed);
+
+}  // namespace kelvo::test
+
+#endif  // KELVO_TESTS_SUPPORT_W_FRAME_SAMPLES_H
