@@ -4,7 +4,6 @@
 // core's refusals, the animation wrappers and clip2.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "kelvo_wframe.h"
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
+#include "support/test_names.h"
 #include "support/v_stream_writer.h"
 #include "support/w_frame_samples.h"
 #include "support/w_frame_writer.h"
@@ -128,11 +128,7 @@ TEST_P(WStoredFrame, EveryTruncationFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WStoredFrame, ::testing::ValuesIn(kStoredCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return n;
-                         });
+                         ByCaseName());
 
 // Stored planes are copied whatever the W codec type.
 TEST(WFrameEntry, EveryWCodecTypeCopiesStoredPlanes) {
@@ -234,11 +230,7 @@ TEST_P(WIndexFrame, EveryTruncationFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, WIndexFrame, ::testing::ValuesIn(kIndexCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return n;
-                         });
+                         ByCaseName());
 
 // A stored index plane reports the data start however large the image is,
 // and an RGB565 image with the index flag still takes the RGB565 route.

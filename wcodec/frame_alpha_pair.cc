@@ -41,6 +41,19 @@ WorkBuffer allocWork(int64_t bytes) {
   return WorkBuffer(static_cast<uint8_t*>(DravoKelvo_Malloc(static_cast<unsigned>(bytes))));
 }
 
+// One plane of the pair into its work buffer: the stored bytes (already
+// checked to lie inside the frame), or the 16-bit decoder at units x h.
+// Returns the plane's size, 0 when it failed.
+int64_t readPlane(const uint8_t* frame, int64_t frameSize, int64_t at, bool stored,
+                  int64_t storedBytes, uint8_t* work, int64_t workBytes, int units, int h,
+                  KelvoDecoderInfo* info) {
+  if (stored) {
+    std::memcpy(work, frame + at, static_cast<size_t>(storedBytes));
+    return storedBytes;
+  }
+  return decode16BitPlane(frame, frameSize, at, work, workBytes, units, h, info);
+}
+
 // Colour rows carry no padding; alpha rows are padded to an even length.
 void interleave(const uint8_t* rgb, const uint8_t* alpha, int w, int h, bool alphaFirst,
                 uint8_t* out) {
@@ -107,29 +120,19 @@ int decodeAlphaPair(const uint8_t* frame, int64_t frameSize, int64_t pos, uint8_
     return 0;
   }
 
-  int64_t c = 0;
-  if (v.rawColor) {
-    std::memcpy(rgb565.get(), frame + pos, static_cast<size_t>(colourBytes));
-    c = colourBytes;
-  } else {
-    c = decode16BitPlane(frame, frameSize, pos, rgb565.get(), workBytes, w, h, info);
-    if (c <= 0) {
-      logDecodeSize(kLineColourFailed, static_cast<int>(c));
-      return 0;
-    }
+  const int64_t c = readPlane(frame, frameSize, pos, v.rawColor, colourBytes, rgb565.get(),
+                              workBytes, w, h, info);
+  if (c <= 0) {
+    logDecodeSize(kLineColourFailed, static_cast<int>(c));
+    return 0;
   }
-
-  int64_t a = 0;
-  if (v.rawAlpha) {
-    std::memcpy(alpha.get(), frame + alphaAt, static_cast<size_t>(alphaBytes));
-    a = alphaBytes;
-  } else {
-    v.alphaPass = 1;
-    a = decode16BitPlane(frame, frameSize, alphaAt, alpha.get(), workBytes, alphaUnits, h, info);
-    if (a <= 0) {
-      logDecodeSize(kLineAlphaFailed, static_cast<int>(c));
-      return 0;
-    }
+  // A coded alpha plane sets alphaPass, which stays set in the record.
+  if (!v.rawAlpha) v.alphaPass = 1;
+  const int64_t a = readPlane(frame, frameSize, alphaAt, v.rawAlpha, alphaBytes, alpha.get(),
+                              workBytes, alphaUnits, h, info);
+  if (a <= 0) {
+    logDecodeSize(kLineAlphaFailed, static_cast<int>(c));
+    return 0;
   }
 
   interleave(rgb565.get(), alpha.get(), w, h, info->raw_type == A_RGB565, out);
