@@ -161,6 +161,105 @@ TEST(WFrameEntry, StoredRgb565ExampleUses24Bytes) {
 }
 
 // ---------------------------------------------------------------------------
+// Coded RGB565 and alpha planes (types 0, 3 and 4) through the 16-bit plane
+// decoder, alone and beside stored planes.
+
+struct CodedCase {
+  const char* name;
+  uint8_t type;
+  uint16_t width, height;
+  bool codedColour, codedAlpha;
+  friend void PrintTo(const CodedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const CodedCase kCodedCases[] = {
+    {"rgb565 5x3", 0, 5, 3, true, false},
+    {"rgb565 16x16", 0, 16, 16, true, false},
+    {"rgb565 1x8", 0, 1, 8, true, false},
+    {"rgb565_a both coded, odd width", 3, 7, 5, true, true},
+    {"a_rgb565 both coded, odd width", 4, 5, 3, true, true},
+    {"rgb565_a both coded 8x4", 3, 8, 4, true, true},
+    {"a_rgb565 both coded 1x1", 4, 1, 1, true, true},
+    {"rgb565_a stored colour, coded alpha", 3, 9, 3, false, true},
+    {"a_rgb565 stored colour, coded alpha, even width", 4, 6, 3, false, true},
+    {"rgb565_a coded colour, stored alpha", 3, 3, 7, true, false},
+    {"a_rgb565 coded colour, stored alpha", 4, 17, 2, true, false},
+};
+
+class WCodedFrame : public ::testing::TestWithParam<CodedCase> {};
+
+TEST_P(WCodedFrame, DeliversTheSourcePixels) {
+  const CodedCase& c = GetParam();
+  const WSample s = rgb16WSample(header(c.type, c.width, c.height), c.codedColour, c.codedAlpha,
+                                 3u + c.width);
+  GuardedBuffer out(stillBytes(header(c.type, c.width, c.height)));
+  LogCapture log;
+  EXPECT_EQ(decodeStill(s.bytes, out), s.used);
+  EXPECT_EQ(out.contents(), s.expected);
+  EXPECT_TRUE(out.guardIntact());
+  EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+  // A coded alpha plane leaves alphaPass set in the record.
+  KelvoDecoderInfo info = readHeader(s.bytes);
+  GuardedBuffer out2(out.size());
+  EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), out2.data(), out2.size(), &info), s.used);
+  EXPECT_EQ(info.vdec.alphaPass, c.codedAlpha ? 1 : 0);
+}
+
+// Every shorter input fails cleanly, within either plane or between them.
+TEST_P(WCodedFrame, EveryTruncationFails) {
+  const CodedCase& c = GetParam();
+  const WSample s = rgb16WSample(header(c.type, c.width, c.height), c.codedColour, c.codedAlpha);
+  LogCapture log;
+  for (size_t n = 1; n < s.bytes.size(); ++n) {
+    GuardedBuffer out(stillBytes(header(c.type, c.width, c.height)));
+    EXPECT_EQ(decodeStill(prefix(s.bytes, n), out), 0) << n;
+    EXPECT_TRUE(out.guardIntact()) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, WCodedFrame, ::testing::ValuesIn(kCodedCases), ByCaseName());
+
+// Coded 16-bit planes decode only under coding mode 8: the colour plane's
+// mode is the codec type, the alpha plane's the header's alpha mode.
+TEST(WFrameEntry, SixteenBitPlanesNeedMode8) {
+  LogCapture log;
+  for (uint8_t codec : {1, 3, 9, 10}) {
+    const WSample s = rgb16WSample(header(0, 4, 4, codec), true, false);
+    GuardedBuffer out(4 * 4 * 2);
+    EXPECT_EQ(decodeStill(s.bytes, out), 0) << int(codec);
+    EXPECT_TRUE(out.untouched());
+  }
+  // A good alpha plane under alpha mode 7 fails after the colour plane.
+  const WSample good = rgb16WSample(header(4, 3, 3), true, true);
+  Bytes frame = good.bytes;
+  frame[15] = static_cast<uint8_t>((frame[15] & 0x0F) | 0x70);
+  GuardedBuffer out(3 * 3 * 3);
+  log.clear();
+  EXPECT_EQ(decodeStill(frame, out), 0);
+  EXPECT_TRUE(log.has("retVal(decodesize) is 36.", "Kelvo_WDecoder_Low"));
+  EXPECT_TRUE(out.untouched());
+  // The 16-bit decoder also wants the header's local-table flag.
+  frame = good.bytes;
+  frame[5] &= static_cast<uint8_t>(~0x10);
+  log.clear();
+  EXPECT_EQ(decodeStill(frame, out), 0);
+  EXPECT_TRUE(log.has("retVal(decodesize) is 0.", "Kelvo_WDecoder_Low"));
+}
+
+// A coded plane writes into a buffer of the frame's kind and no further:
+// the core refuses a smaller output before the plane decoder runs.
+TEST(WFrameEntry, CodedPlanesRespectTheOutputCapacity) {
+  for (uint8_t type : {0, 3}) {
+    const WSample s = rgb16WSample(header(type, 5, 5), true, true);
+    KelvoDecoderInfo info = readHeader(s.bytes);
+    GuardedBuffer out(s.expected.size() - 1);
+    LogCapture log;
+    EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), out.data(), out.size(), &info), 0);
+    EXPECT_TRUE(out.untouched()) << int(type);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Palette-index images: the index plane lies behind the palette block, raw
 // up to 32 palette bytes, compressed with a size head above.
 
@@ -257,6 +356,7 @@ TEST(WFrameEntry, IndexFlagRoutes) {
 // Refusals of the bounded core and of the header fields it trusts nothing of.
 
 TEST(WFrameEntry, OutputCapacityIsCheckedBeforeWriting) {
+  LogCapture log;
   for (uint8_t type = 0; type < 8; ++type) {
     const StoredFrame s = storedFrame(header(type, 3, 3));
     KelvoDecoderInfo info = readHeader(s.bytes);
@@ -265,7 +365,6 @@ TEST(WFrameEntry, OutputCapacityIsCheckedBeforeWriting) {
               s.used);
     GuardedBuffer shortOut(s.expected.size() - 1);
     info = readHeader(s.bytes);
-    LogCapture log;
     EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), shortOut.data(), shortOut.size(), &info),
               0)
         << int(type);
@@ -448,6 +547,7 @@ TEST(WFrameEntry, AnimationWrappers) {
     // position moves by the 0 result, that is not at all.
     TwoFrames t;
     t.ani.input_size -= 1;
+    LogCapture log;
     GuardedBuffer out(3 * 2 * 4);
     uint8_t* dest = out.data();
     EXPECT_EQ(Kelvo_WDecodeAniFrame_Low(&t.ani, &dest, &t.info), 0);
@@ -457,6 +557,7 @@ TEST(WFrameEntry, AnimationWrappers) {
 }
 
 TEST(WFrameEntry, ThreadJobCoreBounds) {
+  LogCapture log;
   TwoFrames t;
   GuardedBuffer out(3 * 2 * 4);
   uint8_t* dest = out.data();

@@ -20,6 +20,20 @@ Bytes interleaved(int type, const std::vector<uint16_t>& rgb, const std::vector<
   return out;
 }
 
+// The alpha samples as 16-bit units, two per unit, the left one low.
+std::vector<uint32_t> alphaUnits(int w, int h, const std::vector<uint8_t>& alpha, uint8_t pad) {
+  const int units = (w + 1) / 2;
+  std::vector<uint32_t> out;
+  for (int y = 0; y < h; ++y)
+    for (int u = 0; u < units; ++u) {
+      const int x = 2 * u;
+      const uint32_t lo = alpha[static_cast<size_t>(y) * w + x];
+      const uint32_t hi = x + 1 < w ? alpha[static_cast<size_t>(y) * w + x + 1] : pad;
+      out.push_back(lo | hi << 8);
+    }
+  return out;
+}
+
 }  // namespace
 
 Bytes noiseBytes(size_t n, uint32_t seed) {
@@ -59,6 +73,44 @@ WSample storedWSample(const KlHeader& h, std::optional<Bytes> patch, uint32_t se
   s.expected = f.colour.bytes;
   s.bytes = writeWFrame(f, &s.layout);
   s.used = static_cast<int>(s.layout.dataStart + f.colour.bytes.size());
+  return s;
+}
+
+WSample rgb16WSample(KlHeader h, bool codedColour, bool codedAlpha, uint32_t seed) {
+  h.quality = 11;
+  h.localTable = true;
+  const int w = h.width, hh = h.height;
+  const Rgb565Image img = makeMixedImage(w, hh, seed);
+  const auto alpha = makeMixedAlpha(w, hh, seed + 1);
+  WFrame f;
+  f.header = h;
+  int64_t sizes = 0;
+  if (codedColour) {
+    const std::vector<uint32_t> samples(img.px.begin(), img.px.end());
+    f.colour = {encodeLosslessPlane(WPlaneKind::kRgb16, samples, w, hh).plane, false};
+    sizes += int64_t{4} * w * hh;
+  } else {
+    f.colour = {storedRgb565(img.px), true};
+    sizes += int64_t{2} * w * hh;
+  }
+  WSample s;
+  if (h.rawType == RGB565_A || h.rawType == A_RGB565) {
+    const int units = (w + 1) / 2;
+    if (codedAlpha) {
+      f.alpha = {encodeLosslessPlane(WPlaneKind::kRgb16, alphaUnits(w, hh, alpha, 0xEE), units, hh)
+                     .plane,
+                 false};
+      sizes += int64_t{4} * units * hh;
+    } else {
+      f.alpha = {storedAlpha(w, hh, alpha, 0xEE), true};
+      sizes += static_cast<int64_t>(f.alpha.bytes.size());
+    }
+    s.expected = interleaved(h.rawType, img.px, alpha);
+  } else {
+    s.expected = storedRgb565(img.px);
+  }
+  s.bytes = writeWFrame(f, &s.layout);
+  s.used = static_cast<int>(static_cast<int64_t>(s.layout.dataStart) + sizes);
   return s;
 }
 

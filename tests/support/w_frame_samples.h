@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/w_frame_writer.h"
+#include "support/w_plane_encoder.h"
 
 namespace kelvo::test {
 
@@ -33,6 +34,16 @@ WSample storedWSample(const KlHeader& h, std::optional<Bytes> patch = std::nullo
 // The decode returns the data start.
 WSample indexWSample(const KlHeader& h, int channels, int colours, bool patch,
                      uint16_t otherSizeWords = 0, uint32_t seed = 77);
+
+// Types 0, 3 and 4 with their RGB565 and alpha planes coded by the 16-bit
+// plane encoder (or stored, where not asked coded). The header is made
+// lossless (quality 11) with a local table; its codec type is the colour
+// plane's coding mode, and the alpha mode is 8. A coded alpha plane holds
+// two samples per 16-bit unit, the left one low, at half the width rounded
+// up (an odd row's pad byte is 0xEE). The decode returns the data start
+// plus each plane's size: a stored plane's bytes, 4 x the units of a coded
+// one.
+WSample rgb16WSample(KlHeader h, bool codedColour, bool codedAlpha, uint32_t seed = 1);
 
 // n pseudo-random bytes.
 Bytes noiseBytes(size_t n, uint32_t seed);
