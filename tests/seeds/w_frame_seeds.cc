@@ -1,6 +1,6 @@
 // Seeds of W frames for the W frame fuzz target and the still decode: stored
-// planes of every image kind, palette blocks raw and compressed, patch
-// blocks.
+// and coded planes of every image kind, palette blocks raw and compressed,
+// patch blocks.
 #include "support/seeds.h"
 #include "support/w_frame_samples.h"
 
@@ -13,6 +13,11 @@ std::vector<Bytes> wStills() {
     out.push_back(storedWSample(wHeader(type, 5, 3), std::nullopt, type).bytes);
     out.push_back(storedWSample(wHeader(type, 4, 2, 1), Bytes{1, 2, 3}, type + 10u).bytes);
   }
+  // Coded RGB565 and alpha planes, alone and beside stored ones.
+  out.push_back(rgb16WSample(wHeader(0, 9, 5), true, false, 3).bytes);
+  out.push_back(rgb16WSample(wHeader(3, 7, 3), true, true, 4).bytes);
+  out.push_back(rgb16WSample(wHeader(4, 5, 4), false, true, 5).bytes);
+  out.push_back(rgb16WSample(wHeader(4, 6, 2), true, false, 6).bytes);
   for (int channels = 1; channels <= 4; ++channels) {
     out.push_back(indexWSample(wHeader(6, 4, 3), channels, 32 / channels, false).bytes);
     out.push_back(indexWSample(wHeader(5, 4, 3), channels, 40 / channels, channels % 2 == 0).bytes);
