@@ -219,6 +219,86 @@ TEST_P(WCodedFrame, EveryTruncationFails) {
 
 INSTANTIATE_TEST_SUITE_P(Planes, WCodedFrame, ::testing::ValuesIn(kCodedCases), ByCaseName());
 
+// The other coded planes, through the plane dispatcher: colour with and
+// without alpha, gray with and without alpha, palette indices under every
+// selector; types 1 and 2 packed to 3 bytes per pixel.
+
+struct SingleCase {
+  const char* name;
+  uint8_t type;
+  uint16_t width, height;
+  bool opaque, gray;
+  int paletteChannels = 0;  // a palette image when not 0
+  int colours = 0;
+  uint8_t selector = 0;
+  bool patch = false;
+  friend void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const SingleCase kSingleCases[] = {
+    {"argb colour with alpha", 5, 6, 5, false, false},
+    {"bgra colour with alpha, odd width", 7, 5, 3, false, false},
+    {"rgba opaque colour", 6, 9, 4, true, false},
+    {"rgb888 opaque colour", 1, 7, 5, true, false},
+    {"bgr888 opaque colour", 2, 4, 4, true, false},
+    {"rgb888 colour with alpha", 1, 3, 3, false, false},
+    {"bgr888 colour with alpha", 2, 5, 2, false, false},
+    {"argb gray with alpha", 5, 6, 3, false, true},
+    {"bgr888 gray with alpha", 2, 3, 5, false, true},
+    {"rgba opaque gray, 16-bit entries", 6, 7, 3, true, true, 0, 0, 0},
+    {"rgb888 opaque gray, 32-bit entries", 1, 4, 6, true, true, 0, 0, 1},
+    {"palette, 16-bit entries", 6, 9, 5, false, false, 4, 5, 0},
+    {"palette, 32-bit entries", 1, 6, 6, false, false, 3, 7, 1},
+    {"palette, zip section, 1 bit", 5, 9, 3, false, false, 4, 2, 2},
+    {"palette, zip section, 2 bits", 7, 5, 5, false, false, 1, 4, 2},
+    {"palette, zip section, 4 bits", 2, 7, 2, false, false, 2, 12, 2},
+    {"palette, zip section, 8 bits", 6, 8, 8, false, false, 4, 40, 2},
+    {"palette, all zero", 6, 3, 3, false, false, 4, 3, 3},
+    {"palette compressed behind a patch", 5, 5, 4, false, false, 4, 20, 0, true},
+    {"colour behind a patch", 6, 4, 3, false, false, 0, 0, 0, true},
+};
+
+WSample singleSample(const SingleCase& c) {
+  CodedSingle s;
+  s.header = header(c.type, c.width, c.height);
+  s.header.opaque = c.opaque;
+  s.header.gray = c.gray;
+  if (c.paletteChannels) s.palette = samplePalette(c.paletteChannels, c.colours);
+  s.selector = c.selector;
+  if (c.patch) s.patch = Bytes{0x50, 0x41, 0x54, 0x43, 0x48};
+  return codedSingleWSample(s, 5u + c.width);
+}
+
+class WCodedSingle : public ::testing::TestWithParam<SingleCase> {};
+
+TEST_P(WCodedSingle, DeliversTheSourcePixels) {
+  const SingleCase& c = GetParam();
+  const WSample s = singleSample(c);
+  const size_t room = stillBytes(header(c.type, c.width, c.height));
+  GuardedBuffer out(room);
+  LogCapture log;
+  EXPECT_EQ(decodeStill(s.bytes, out), s.used);
+  // A palette image fills one byte per pixel; the rest of the frame stays.
+  Bytes want = s.expected;
+  want.resize(room, 0xC3);
+  EXPECT_EQ(out.contents(), want);
+  EXPECT_TRUE(out.guardIntact());
+  EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+}
+
+TEST_P(WCodedSingle, EveryTruncationFails) {
+  const SingleCase& c = GetParam();
+  const WSample s = singleSample(c);
+  LogCapture log;
+  for (size_t n = 1; n < s.bytes.size(); ++n) {
+    GuardedBuffer out(stillBytes(header(c.type, c.width, c.height)));
+    EXPECT_EQ(decodeStill(prefix(s.bytes, n), out), 0) << n;
+    EXPECT_TRUE(out.guardIntact()) << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planes, WCodedSingle, ::testing::ValuesIn(kSingleCases), ByCaseName());
+
 // Coded 16-bit planes decode only under coding mode 8: the colour plane's
 // mode is the codec type, the alpha plane's the header's alpha mode.
 TEST(WFrameEntry, SixteenBitPlanesNeedMode8) {

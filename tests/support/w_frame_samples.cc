@@ -2,6 +2,8 @@
 
 #include "kelvo_types.h"
 #include "support/v_stream_writer.h"
+#include "support/w_plane_images.h"
+#include "support/w_plane_sections.h"
 
 namespace kelvo::test {
 namespace {
@@ -32,6 +34,28 @@ std::vector<uint32_t> alphaUnits(int w, int h, const std::vector<uint8_t>& alpha
       out.push_back(lo | hi << 8);
     }
   return out;
+}
+
+// The result of the 16-bit-entry one-channel decoder: its plane's extent
+// up to the end of the zlib data, plus 6.
+int64_t oneChannel16Result(const WPlaneLayout& l) {
+  return int64_t{l.sectionOffset} + l.entropyOffset + l.classBytes + l.modeBytes + l.zlibBytes + 6;
+}
+
+// What the entry delivers for one pixel that the plane decoder wrote as the
+// 4 bytes d: d itself for types 5 to 7; 3 bytes for types 1 and 2, in R, G,
+// B or B, G, R order when the pixel's colours are known (rgb, from an
+// opaque colour plane), else d's first three bytes as they stand.
+void deliver(int type, const uint8_t d[4], const uint8_t* rgb, Bytes* out) {
+  if (type != RGB888 && type != BGR888) {
+    out->insert(out->end(), d, d + 4);
+  } else if (!rgb) {
+    out->insert(out->end(), d, d + 3);
+  } else if (type == RGB888) {
+    out->insert(out->end(), {rgb[0], rgb[1], rgb[2]});
+  } else {
+    out->insert(out->end(), {rgb[2], rgb[1], rgb[0]});
+  }
 }
 
 }  // namespace
@@ -114,11 +138,105 @@ WSample rgb16WSample(KlHeader h, bool codedColour, bool codedAlpha, uint32_t see
   return s;
 }
 
-WSample indexWSample(const KlHeader& h, int channels, int colours, bool patch,
-                     uint16_t otherSizeWords, uint32_t seed) {
+WSample codedSingleWSample(const CodedSingle& c, uint32_t seed) {
+  KlHeader h = c.header;
+  h.quality = 11;
+  h.localTable = true;
+  const int w = h.width, hh = h.height;
+  const size_t pixels = size_t{h.width} * h.height;
+  const int type = h.rawType;
+  WFrame f;
+  f.patch = c.patch;
+  WSample s;
+  int64_t r = 0;
+  if (c.palette) {
+    f.palette = c.palette;
+    const int colours = static_cast<int>(c.palette->colours.size());
+    Bytes indices = noiseBytes(pixels, seed);
+    for (uint8_t& v : indices) v = static_cast<uint8_t>(v % colours);
+    Bytes body;
+    switch (c.selector) {
+      case 0:
+      case 1: {
+        const std::vector<uint32_t> samples(indices.begin(), indices.end());
+        const EncodedPlane e = encodeLosslessPlane(
+            c.selector == 0 ? WPlaneKind::kOneChannel16 : WPlaneKind::kOneChannel32, samples, w, hh);
+        body = e.plane;
+        r = c.selector == 0 ? oneChannel16Result(e.layout) : int64_t{w} * hh;
+        break;
+      }
+      case 2: {
+        const int bits = colours > 16 ? 8 : colours == 2 ? 1 : colours <= 4 ? 2 : 4;
+        const Bytes content = bits == 8 ? indices : packIndices(indices, bits);
+        body = content.size() <= 255 ? storedZipSection(content) : zlibZipSection(content);
+        r = bits == 8 ? static_cast<int64_t>(content.size()) : int64_t{w} * hh;
+        break;
+      }
+      default:
+        indices.assign(pixels, 0);
+        r = int64_t{w} * hh;
+        break;
+    }
+    f.colour = {withPlaneSelector(c.selector, body), false};
+    s.expected = indices;
+    r *= 4;
+  } else if (h.gray && h.opaque) {
+    const Bytes gray = noiseBytes(pixels, seed);
+    const std::vector<uint32_t> samples(gray.begin(), gray.end());
+    const EncodedPlane e = encodeLosslessPlane(
+        c.selector == 0 ? WPlaneKind::kOneChannel16 : WPlaneKind::kOneChannel32, samples, w, hh);
+    f.colour = {withPlaneSelector(c.selector, e.plane), false};
+    r = 4 * (c.selector == 0 ? oneChannel16Result(e.layout) : int64_t{w} * hh);
+    for (uint8_t g : gray) {
+      const uint8_t px[4] = {g, g, g, 0xFF};
+      deliver(type, px, nullptr, &s.expected);
+    }
+  } else if (h.gray) {
+    const Bytes gray = noiseBytes(pixels, seed), alpha = noiseBytes(pixels, seed + 1);
+    std::vector<uint32_t> samples(pixels);
+    for (size_t i = 0; i < pixels; ++i) samples[i] = gray[i] | static_cast<uint32_t>(alpha[i]) << 8;
+    f.colour = {encodeLosslessPlane(WPlaneKind::kGray16, samples, w, hh).plane, false};
+    r = 16 * int64_t{w} * hh;
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t px[4] = {gray[i], gray[i], gray[i], alpha[i]};
+      deliver(type, px, nullptr, &s.expected);
+    }
+  } else {
+    const std::vector<uint32_t> src = photoImage(w, hh, seed);
+    const bool opaque = h.opaque;
+    std::vector<uint32_t> samples = src;
+    if (opaque)
+      for (uint32_t& v : samples) v &= 0xFFFFFFu;
+    const EncodedPlane e =
+        encodeLosslessPlane(opaque ? WPlaneKind::kColour24 : WPlaneKind::kColour32, samples, w, hh);
+    f.colour = {e.plane, false};
+    r = opaque ? int64_t{e.layout.planeLength} : 4 * int64_t{w} * hh;
+    for (uint32_t v : samples) {
+      // The opaque decoder writes 0xFFRRGGBB (B, G, R, 0xFF in memory), the
+      // one with alpha the value's four bytes.
+      const uint8_t d[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                            static_cast<uint8_t>(v >> 16),
+                            opaque ? uint8_t{0xFF} : static_cast<uint8_t>(v >> 24)};
+      const uint8_t rgb[3] = {d[2], d[1], d[0]};
+      deliver(type, d, opaque ? rgb : nullptr, &s.expected);
+    }
+  }
+  f.header = h;
+  s.bytes = writeWFrame(f, &s.layout);
+  s.used = static_cast<int>(static_cast<int64_t>(s.layout.dataStart) + r);
+  return s;
+}
+
+Palette samplePalette(int channels, int colours) {
   Palette p;
   p.channels = channels;
   for (int i = 0; i < colours; ++i) p.colours.push_back(noiseBytes(4, 100u + i));
+  return p;
+}
+
+WSample indexWSample(const KlHeader& h, int channels, int colours, bool patch,
+                     uint16_t otherSizeWords, uint32_t seed) {
+  Palette p = samplePalette(channels, colours);
   p.otherSizeWords = otherSizeWords;
   WFrame f;
   f.header = h;

@@ -45,6 +45,31 @@ WSample indexWSample(const KlHeader& h, int channels, int colours, bool patch,
 // one.
 WSample rgb16WSample(KlHeader h, bool codedColour, bool codedAlpha, uint32_t seed = 1);
 
+// A frame of a type other than 0, 3 and 4 whose one plane is coded for the
+// plane dispatcher's path that the header's flags choose:
+//   palette index (palette given): the selector byte, then a one-channel
+//     plane (selector 0: 16-bit entries, 1: 32-bit entries), a zip section
+//     of the indices (2: 8 bits per index above 16 colours, else packed at
+//     1, 2 or 4 bits) or nothing (3: every index 0);
+//   opaque gray: the selector byte (0 or 1) and a one-channel plane;
+//   gray with alpha: a gray-with-alpha plane;
+//   colour with alpha: a 32-bit colour plane; opaque colour: a 24-bit one.
+// Lossless (quality 11) with a local table. `expected` is what the entry
+// delivers: 4 bytes per pixel for types 5 to 7 as the plane decoder writes
+// them (gray: gray, gray, gray, alpha or 0xFF; opaque colour: B, G, R,
+// 0xFF; colour with alpha: its four bytes), 3 for types 1 and 2 in the
+// type's order, one index byte per pixel for a palette image.
+struct CodedSingle {
+  KlHeader header;  // type, geometry, codec type; opaque and gray flags
+  std::optional<Palette> palette;
+  uint8_t selector = 0;
+  std::optional<Bytes> patch;
+};
+WSample codedSingleWSample(const CodedSingle& c, uint32_t seed = 1);
+
+// A palette of `colours` pseudo-random colours of `channels` bytes.
+Palette samplePalette(int channels, int colours);
+
 // n pseudo-random bytes.
 Bytes noiseBytes(size_t n, uint32_t seed);
 
