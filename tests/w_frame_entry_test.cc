@@ -31,6 +31,31 @@ int decodeStill(const Bytes& frame, GuardedBuffer& out) {
   return KelvoDecodeFrame(frame.data(), static_cast<int>(frame.size()), out.data());
 }
 
+// Decodes the sample through KelvoDecodeFrame into a caller's frame of
+// `room` bytes behind a guard: the result and the delivered bytes are the
+// sample's (a palette image's indices fill the first bytes, the rest stays
+// as it was), and nothing is logged.
+void expectDelivered(const WSample& s, size_t room) {
+  GuardedBuffer out(room);
+  LogCapture log;
+  EXPECT_EQ(decodeStill(s.bytes, out), s.used);
+  Bytes want = s.expected;
+  want.resize(room, 0xC3);
+  EXPECT_EQ(out.contents(), want);
+  EXPECT_TRUE(out.guardIntact());
+  EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+}
+
+// Every shorter input fails cleanly and writes nothing past the frame.
+void expectEveryTruncationFails(const Bytes& frame, size_t room) {
+  LogCapture log;
+  for (size_t n = 1; n < frame.size(); ++n) {
+    GuardedBuffer out(room);
+    EXPECT_EQ(decodeStill(prefix(frame, n), out), 0) << n;
+    EXPECT_TRUE(out.guardIntact()) << n;
+  }
+}
+
 KelvoDecoderInfo readHeader(const Bytes& frame) {
   KelvoDecoderInfo info;
   EXPECT_EQ(KelvoDecCommon_GetDecoderInfo_ANI(frame.data(), static_cast<int>(frame.size()), &info),
@@ -105,26 +130,14 @@ TEST_P(WStoredFrame, DeliversTheSourcePixels) {
   const StoredCase& c = GetParam();
   const StoredFrame s = storedFrame(c.header, c.patch, 7u + c.header.rawType);
   ASSERT_EQ(s.expected.size(), stillBytes(c.header));
-  GuardedBuffer out(stillBytes(c.header));
-  LogCapture log;
-  EXPECT_EQ(decodeStill(s.bytes, out), s.used);
-  EXPECT_EQ(out.contents(), s.expected);
-  EXPECT_TRUE(out.guardIntact());
-  EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+  expectDelivered(s, stillBytes(c.header));
 }
 
 // Every shorter input fails cleanly: the header, the patch size word, the
 // patch, the colour plane and the alpha plane each end inside the frame.
 TEST_P(WStoredFrame, EveryTruncationFails) {
   const StoredCase& c = GetParam();
-  const StoredFrame s = storedFrame(c.header, c.patch);
-  LogCapture log;
-  for (size_t n = 1; n < s.bytes.size(); ++n) {
-    const Bytes cut = prefix(s.bytes, n);
-    GuardedBuffer out(stillBytes(c.header));
-    EXPECT_EQ(decodeStill(cut, out), 0) << n;
-    EXPECT_TRUE(out.guardIntact()) << n;
-  }
+  expectEveryTruncationFails(storedFrame(c.header, c.patch).bytes, stillBytes(c.header));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WStoredFrame, ::testing::ValuesIn(kStoredCases),
@@ -192,16 +205,12 @@ TEST_P(WCodedFrame, DeliversTheSourcePixels) {
   const CodedCase& c = GetParam();
   const WSample s = rgb16WSample(header(c.type, c.width, c.height), c.codedColour, c.codedAlpha,
                                  3u + c.width);
-  GuardedBuffer out(stillBytes(header(c.type, c.width, c.height)));
-  LogCapture log;
-  EXPECT_EQ(decodeStill(s.bytes, out), s.used);
-  EXPECT_EQ(out.contents(), s.expected);
-  EXPECT_TRUE(out.guardIntact());
-  EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+  const size_t room = stillBytes(header(c.type, c.width, c.height));
+  expectDelivered(s, room);
   // A coded alpha plane leaves alphaPass set in the record.
   KelvoDecoderInfo info = readHeader(s.bytes);
-  GuardedBuffer out2(out.size());
-  EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), out2.data(), out2.size(), &info), s.used);
+  GuardedBuffer out(room);
+  EXPECT_EQ(decodeWFrame(s.bytes.data(), s.bytes.size(), out.data(), out.size(), &info), s.used);
   EXPECT_EQ(info.vdec.alphaPass, c.codedAlpha ? 1 : 0);
 }
 
@@ -209,12 +218,7 @@ TEST_P(WCodedFrame, DeliversTheSourcePixels) {
 TEST_P(WCodedFrame, EveryTruncationFails) {
   const CodedCase& c = GetParam();
   const WSample s = rgb16WSample(header(c.type, c.width, c.height), c.codedColour, c.codedAlpha);
-  LogCapture log;
-  for (size_t n = 1; n < s.bytes.size(); ++n) {
-    GuardedBuffer out(stillBytes(header(c.type, c.width, c.height)));
-    EXPECT_EQ(decodeStill(prefix(s.bytes, n), out), 0) << n;
-    EXPECT_TRUE(out.guardIntact()) << n;
-  }
+  expectEveryTruncationFails(s.bytes, stillBytes(header(c.type, c.width, c.height)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Planes, WCodedFrame, ::testing::ValuesIn(kCodedCases), ByCaseName());
@@ -273,28 +277,12 @@ class WCodedSingle : public ::testing::TestWithParam<SingleCase> {};
 
 TEST_P(WCodedSingle, DeliversTheSourcePixels) {
   const SingleCase& c = GetParam();
-  const WSample s = singleSample(c);
-  const size_t room = stillBytes(header(c.type, c.width, c.height));
-  GuardedBuffer out(room);
-  LogCapture log;
-  EXPECT_EQ(decodeStill(s.bytes, out), s.used);
-  // A palette image fills one byte per pixel; the rest of the frame stays.
-  Bytes want = s.expected;
-  want.resize(room, 0xC3);
-  EXPECT_EQ(out.contents(), want);
-  EXPECT_TRUE(out.guardIntact());
-  EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
+  expectDelivered(singleSample(c), stillBytes(header(c.type, c.width, c.height)));
 }
 
 TEST_P(WCodedSingle, EveryTruncationFails) {
   const SingleCase& c = GetParam();
-  const WSample s = singleSample(c);
-  LogCapture log;
-  for (size_t n = 1; n < s.bytes.size(); ++n) {
-    GuardedBuffer out(stillBytes(header(c.type, c.width, c.height)));
-    EXPECT_EQ(decodeStill(prefix(s.bytes, n), out), 0) << n;
-    EXPECT_TRUE(out.guardIntact()) << n;
-  }
+  expectEveryTruncationFails(singleSample(c).bytes, stillBytes(header(c.type, c.width, c.height)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Planes, WCodedSingle, ::testing::ValuesIn(kSingleCases), ByCaseName());
@@ -383,29 +371,14 @@ TEST_P(WIndexFrame, StoredIndexPlaneFollowsThePaletteBlock) {
   const IndexCase& c = GetParam();
   for (uint8_t type : {1, 6}) {
     const StoredFrame s = indexFrame(c, type, 5, 3);
-    const KelvoDecoderInfo info = readHeader(s.bytes);
-    const size_t room = size_t{5} * 3 * static_cast<size_t>(KelvoTypeBytesPerPixel[type]);
-    GuardedBuffer out(room);
-    LogCapture log;
-    EXPECT_EQ(decodeStill(s.bytes, out), s.used) << int(type);
-    // One index byte per pixel; the rest of the caller's frame stays as it was.
-    Bytes want = s.expected;
-    want.resize(room, 0xC3);
-    EXPECT_EQ(out.contents(), want);
-    EXPECT_TRUE(out.guardIntact());
-    EXPECT_TRUE(log.messages().empty()) << log.messages()[0].text;
-    EXPECT_EQ(info.ColorCount, c.colours);
+    SCOPED_TRACE(int(type));
+    expectDelivered(s, stillBytes(header(type, 5, 3)));
+    EXPECT_EQ(readHeader(s.bytes).ColorCount, c.colours);
   }
 }
 
 TEST_P(WIndexFrame, EveryTruncationFails) {
-  const StoredFrame s = indexFrame(GetParam(), 5, 4, 2);
-  LogCapture log;
-  for (size_t n = 1; n < s.bytes.size(); ++n) {
-    GuardedBuffer out(4 * 2 * 4);
-    EXPECT_EQ(decodeStill(prefix(s.bytes, n), out), 0) << n;
-    EXPECT_TRUE(out.guardIntact()) << n;
-  }
+  expectEveryTruncationFails(indexFrame(GetParam(), 5, 4, 2).bytes, 4 * 2 * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, WIndexFrame, ::testing::ValuesIn(kIndexCases),
