@@ -19,10 +19,10 @@ namespace {
 constexpr int kSide = 512;
 
 const kelvo::test::WSample& still(bool coded) {
-  static const kelvo::test::WSample codedStill = kelvo::test::rgb16WSample(
-      kelvo::test::wHeader(4, kSide, kSide), true, true, 2026);
-  static const kelvo::test::WSample storedStill = kelvo::test::rgb16WSample(
-      kelvo::test::wHeader(4, kSide, kSide), false, false, 2026);
+  static const kelvo::test::WSample codedStill =
+      kelvo::test::rgb16WSample(kelvo::test::wHeader(4, kSide, kSide), true, true, 2026);
+  static const kelvo::test::WSample storedStill =
+      kelvo::test::rgb16WSample(kelvo::test::wHeader(4, kSide, kSide), false, false, 2026);
   return coded ? codedStill : storedStill;
 }
 

@@ -140,8 +140,7 @@ TEST_P(WStoredFrame, EveryTruncationFails) {
   expectEveryTruncationFails(storedFrame(c.header, c.patch).bytes, stillBytes(c.header));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, WStoredFrame, ::testing::ValuesIn(kStoredCases),
-                         ByCaseName());
+INSTANTIATE_TEST_SUITE_P(Kinds, WStoredFrame, ::testing::ValuesIn(kStoredCases), ByCaseName());
 
 // Stored planes are copied whatever the W codec type.
 TEST(WFrameEntry, EveryWCodecTypeCopiesStoredPlanes) {
@@ -203,8 +202,8 @@ class WCodedFrame : public ::testing::TestWithParam<CodedCase> {};
 
 TEST_P(WCodedFrame, DeliversTheSourcePixels) {
   const CodedCase& c = GetParam();
-  const WSample s = rgb16WSample(header(c.type, c.width, c.height), c.codedColour, c.codedAlpha,
-                                 3u + c.width);
+  const WSample s =
+      rgb16WSample(header(c.type, c.width, c.height), c.codedColour, c.codedAlpha, 3u + c.width);
   const size_t room = stillBytes(header(c.type, c.width, c.height));
   expectDelivered(s, room);
   // A coded alpha plane leaves alphaPass set in the record.
@@ -381,8 +380,7 @@ TEST_P(WIndexFrame, EveryTruncationFails) {
   expectEveryTruncationFails(indexFrame(GetParam(), 5, 4, 2).bytes, 4 * 2 * 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, WIndexFrame, ::testing::ValuesIn(kIndexCases),
-                         ByCaseName());
+INSTANTIATE_TEST_SUITE_P(Palettes, WIndexFrame, ::testing::ValuesIn(kIndexCases), ByCaseName());
 
 // A stored index plane reports the data start however large the image is,
 // and an RGB565 image with the index flag still takes the RGB565 route.
@@ -439,14 +437,19 @@ TEST(WFrameEntry, PositionsPastTheFrameFail) {
   const Case cases[] = {
       // The patch size word reaches far past the end (no palette reader checks it).
       {"patch size", 6, [](Bytes& b) { putU32LE(b, 16, 0xFFFFFFF0u); }},
-      {"patch size to the last byte", 0, [](Bytes& b) { putU32LE(b, 12, static_cast<uint32_t>(b.size() - 15)); }},
+      {"patch size to the last byte", 0,
+       [](Bytes& b) { putU32LE(b, 12, static_cast<uint32_t>(b.size() - 15)); }},
       // Alpha positions past the end, in the 28-bit form of version 15.
       {"alpha position", 3, [](Bytes& b) { putU32LE(b, 12, 0x80FFFFFFu); }},
-      {"alpha position just past", 4, [](Bytes& b) { putU32LE(b, 12, 0x80000000u | static_cast<uint32_t>((b.size() - 16 + 4) / 4)); }},
+      {"alpha position just past", 4,
+       [](Bytes& b) {
+         putU32LE(b, 12, 0x80000000u | static_cast<uint32_t>((b.size() - 16 + 4) / 4));
+       }},
   };
   for (const Case& c : cases) {
     const bool patched = std::string(c.name).rfind("patch", 0) == 0;
-    StoredFrame s = storedFrame(header(c.type, 3, 2), patched ? std::optional<Bytes>(Bytes{1, 2}) : std::nullopt);
+    StoredFrame s = storedFrame(header(c.type, 3, 2),
+                                patched ? std::optional<Bytes>(Bytes{1, 2}) : std::nullopt);
     c.damage(s.bytes);
     GuardedBuffer out(stillBytes(header(c.type, 3, 2)));
     LogCapture log;
@@ -635,8 +638,8 @@ TEST(WFrameEntry, Clip2) {
   struct Case {
     int value, max;
     uint8_t want;
-  } cases[] = {{-1, 10, 0}, {INT32_MIN, 5, 0}, {0, 0, 0}, {5, 10, 5},
-               {20, 10, 10}, {255, 255, 255}, {300, 400, 44}, {1000, 300, 44}};
+  } cases[] = {{-1, 10, 0},  {INT32_MIN, 5, 0}, {0, 0, 0},      {5, 10, 5},
+               {20, 10, 10}, {255, 255, 255},   {300, 400, 44}, {1000, 300, 44}};
   for (const Case& c : cases) EXPECT_EQ(clip2(c.value, c.max), c.want) << c.value << " " << c.max;
   saveRawFiles();
 }

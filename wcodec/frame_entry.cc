@@ -44,8 +44,8 @@ bool copyStored(const uint8_t* frame, int64_t frameSize, int64_t at, int64_t byt
 int dispatchPlane(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_t* out,
                   int64_t outCapacity, KelvoDecoderInfo* info) {
   return decodePlaneNew(frame + at, static_cast<size_t>(frameSize - at), out,
-                        static_cast<size_t>(outCapacity), info->width, info->height,
-                        &info->vdec, info);
+                        static_cast<size_t>(outCapacity), info->width, info->height, &info->vdec,
+                        info);
 }
 
 // Whether the dispatcher sends this frame's colour plane to the opaque
@@ -88,8 +88,9 @@ int decodePacked24(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_t*
 }  // namespace
 
 void logPlaneOutOfBound(int64_t end, int64_t size) {
-  KELVO_LOGE_AS(KELVO_TAG_WCODEC, kWFrameEntryName, "[%s:%d]plane out of bound. end %lld size %lld.",
-                static_cast<long long>(end), static_cast<long long>(size));
+  KELVO_LOGE_AS(KELVO_TAG_WCODEC, kWFrameEntryName,
+                "[%s:%d]plane out of bound. end %lld size %lld.", static_cast<long long>(end),
+                static_cast<long long>(size));
 }
 
 void logOutputTooSmall(int64_t need, int64_t capacity) {
@@ -136,8 +137,9 @@ int decodeWFrame(const uint8_t* frame, size_t frameSizeIn, uint8_t* out, size_t 
     case WFrameKind::kRgb565: {
       const int64_t bytes = pixels * 2;
       if (v.rawColor)
-        return copyStored(frame, frameSize, pos, bytes, out, outCapacity) ? wFrameResult(pos + bytes)
-                                                                          : 0;
+        return copyStored(frame, frameSize, pos, bytes, out, outCapacity)
+                   ? wFrameResult(pos + bytes)
+                   : 0;
       if (bytes > outCapacity) {
         logOutputTooSmall(bytes, outCapacity);
         return 0;
@@ -154,17 +156,17 @@ int decodeWFrame(const uint8_t* frame, size_t frameSizeIn, uint8_t* out, size_t 
         return 0;
       }
       // A stored index plane reports the data start alone.
-      if (v.rawColor) return copyStored(frame, frameSize, start, pixels, out, outCapacity)
-                                 ? wFrameResult(pos)
-                                 : 0;
+      if (v.rawColor)
+        return copyStored(frame, frameSize, start, pixels, out, outCapacity) ? wFrameResult(pos)
+                                                                             : 0;
       const int r = dispatchPlane(frame, frameSize, start, out, outCapacity, info);
       return r <= 0 ? 0 : wFrameResult(pos + r);
     }
 
     case WFrameKind::kSingle: {
       if (v.rawColor) {
-        const int64_t bits = checkedProduct(info->width, info->height, info->bitsPerPixel,
-                                            INT64_MAX);
+        const int64_t bits =
+            checkedProduct(info->width, info->height, info->bitsPerPixel, INT64_MAX);
         if (bits < 0) return 0;
         const int64_t used = pixels * (info->bitsPerPixel / 8);
         return copyStored(frame, frameSize, pos, bits / 8, out, outCapacity)

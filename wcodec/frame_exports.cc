@@ -48,8 +48,7 @@ int decodeWAniFrameThreadJob(KelvoDecoderAniInfo* ani, uint8_t** out, size_t out
   if (!ani || !out || !*out || !info) return 0;
   const int64_t frameBytes = recordFrameBytes(*ani);
   if (frameBytes < 0) return 0;
-  return decodeWFrame(ani->pCurrentFrame, static_cast<size_t>(frameBytes), *out, outCapacity,
-                      info);
+  return decodeWFrame(ani->pCurrentFrame, static_cast<size_t>(frameBytes), *out, outCapacity, info);
 }
 
 }  // namespace kelvo
@@ -67,8 +66,8 @@ KELVO_API int Kelvo_WDecodeAniFrame_Low(KelvoDecoderAniInfo* ani, uint8_t** out,
                                         KelvoDecoderInfo* info) {
   if (!ani || !info) return 0;
   const int r = kelvo::decodeWAniFrameThreadJob(ani, out, kelvo::contractCapacity(*info), info);
-  ani->bufferpoint = static_cast<int32_t>(static_cast<uint32_t>(ani->bufferpoint) +
-                                          static_cast<uint32_t>(r));
+  ani->bufferpoint =
+      static_cast<int32_t>(static_cast<uint32_t>(ani->bufferpoint) + static_cast<uint32_t>(r));
   return r;
 }
 

@@ -24,8 +24,9 @@ std::vector<Bytes> wStills() {
     bool opaque, gray;
     int channels, colours;
     uint8_t selector;
-  } single[] = {{5, false, false, 0, 0, 0}, {1, true, false, 0, 0, 0}, {7, false, true, 0, 0, 0},
-                {6, true, true, 0, 0, 1},   {6, false, false, 4, 5, 0}, {2, false, false, 3, 12, 2}};
+  } single[] = {{5, false, false, 0, 0, 0}, {1, true, false, 0, 0, 0},
+                {7, false, true, 0, 0, 0},  {6, true, true, 0, 0, 1},
+                {6, false, false, 4, 5, 0}, {2, false, false, 3, 12, 2}};
   for (const auto& c : single) {
     CodedSingle s;
     s.header = wHeader(c.type, 6, 5);

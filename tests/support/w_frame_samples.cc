@@ -121,9 +121,9 @@ WSample rgb16WSample(KlHeader h, bool codedColour, bool codedAlpha, uint32_t see
   if (h.rawType == RGB565_A || h.rawType == A_RGB565) {
     const int units = (w + 1) / 2;
     if (codedAlpha) {
-      f.alpha = {encodeLosslessPlane(WPlaneKind::kRgb16, alphaUnits(w, hh, alpha, 0xEE), units, hh)
-                     .plane,
-                 false};
+      f.alpha = {
+          encodeLosslessPlane(WPlaneKind::kRgb16, alphaUnits(w, hh, alpha, 0xEE), units, hh).plane,
+          false};
       sizes += int64_t{4} * units * hh;
     } else {
       f.alpha = {storedAlpha(w, hh, alpha, 0xEE), true};
@@ -160,7 +160,8 @@ WSample codedSingleWSample(const CodedSingle& c, uint32_t seed) {
       case 1: {
         const std::vector<uint32_t> samples(indices.begin(), indices.end());
         const EncodedPlane e = encodeLosslessPlane(
-            c.selector == 0 ? WPlaneKind::kOneChannel16 : WPlaneKind::kOneChannel32, samples, w, hh);
+            c.selector == 0 ? WPlaneKind::kOneChannel16 : WPlaneKind::kOneChannel32, samples, w,
+            hh);
         body = e.plane;
         r = c.selector == 0 ? oneChannel16Result(e.layout) : int64_t{w} * hh;
         break;

@@ -59,7 +59,8 @@ Bytes writeWFrame(const WFrame& f, WFrameLayout* layout) {
     append(b, writePaletteBlock(p));
     // The index plane follows the sizes the head names: pad the other size
     // words' share so that it lies where they say.
-    if (paletteIsCompressed(p)) b.resize(b.size() + static_cast<size_t>(p.otherSizeWords) * (p.channels - 1));
+    if (paletteIsCompressed(p))
+      b.resize(b.size() + static_cast<size_t>(p.otherSizeWords) * (p.channels - 1));
   }
   l.planeStart = b.size();
   append(b, f.colour.bytes);

@@ -60,12 +60,12 @@ struct WFrame {
 
 // Where the writer put things, as offsets from the frame's first byte.
 struct WFrameLayout {
-  size_t headerSize = 0;  // the header reader's headerSize
-  size_t dataStart = 0;   // pos: after the header and the patch block
-  size_t planeStart = 0;  // the colour plane, or the index plane
-  size_t alphaStart = 0;  // types 3 and 4: the alpha plane
+  size_t headerSize = 0;       // the header reader's headerSize
+  size_t dataStart = 0;        // pos: after the header and the patch block
+  size_t planeStart = 0;       // the colour plane, or the index plane
+  size_t alphaStart = 0;       // types 3 and 4: the alpha plane
   uint32_t alphaPosition = 0;  // alphaStart - dataStart
-  size_t size = 0;        // the whole frame
+  size_t size = 0;             // the whole frame
 };
 
 // The frame's bytes. The alpha position is written in the form of the
