@@ -458,6 +458,31 @@ TEST(WFrameEntry, PositionsPastTheFrameFail) {
   }
 }
 
+// Work buffers are sized in 64 bits: the 4-byte buffer of a coded 24-bit
+// plane that the shims cannot allocate fails as a failed allocation, before
+// the plane is read, while the 3-byte output still fits. The output is
+// never reached.
+TEST(WFrameEntry, WorkBufferBeyondTheShimsFailsAsAnAllocation) {
+  KelvoDecoderInfo info{};
+  info.width = info.height = 25000;
+  info.raw_type = RGB888;
+  info.bitsPerPixel = 24;
+  info.headerSize = 16;
+  info.vdec.colorMode = 8;
+  const Bytes frame(64, 0);
+  uint8_t out[16];
+  LogCapture log;
+  EXPECT_EQ(decodeWFrame(frame.data(), frame.size(), out, SIZE_MAX, &info), 0);
+  ASSERT_EQ(log.messages().size(), 1u);
+  EXPECT_EQ(log.messages()[0].body, "!pPlane32");
+  // An output of more bytes than the library counts is refused outright.
+  info.width = info.height = 30000;
+  log.clear();
+  EXPECT_EQ(decodeWFrame(frame.data(), frame.size(), out, SIZE_MAX, &info), 0);
+  ASSERT_EQ(log.messages().size(), 1u);
+  EXPECT_EQ(log.messages()[0].body, "output size out of range. need 2700000000.");
+}
+
 TEST(WFrameEntry, NullArgumentsFail) {
   const StoredFrame s = storedFrame(header(6, 1, 1));
   KelvoDecoderInfo info = readHeader(s.bytes);

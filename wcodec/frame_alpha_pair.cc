@@ -81,11 +81,7 @@ void interleave(const uint8_t* rgb, const uint8_t* alpha, int w, int h, bool alp
 int decodeAlphaPair(const uint8_t* frame, int64_t frameSize, int64_t pos, uint8_t* out,
                     int64_t outCapacity, KelvoDecoderInfo* info) {
   const int w = info->width, h = info->height;
-  const int64_t need = checkedProduct(w, h, 3);
-  if (need <= 0 || need > outCapacity) {
-    logOutputTooSmall(need, outCapacity);
-    return 0;
-  }
+  if (!outputHolds(int64_t{w} * h * 3, outCapacity)) return 0;
   const int64_t colourBytes = int64_t{w} * h * 2;
   const int alphaUnits = static_cast<int>((int64_t{w} + 1) / 2);
   const int64_t alphaBytes = int64_t{alphaUnits} * h * 2;

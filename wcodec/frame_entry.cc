@@ -9,6 +9,7 @@
 // capacity, before anything is written.
 #include "wcodec/frame_entry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -28,10 +29,7 @@ namespace {
 // A stored plane of `bytes` at frame + at, copied to out.
 bool copyStored(const uint8_t* frame, int64_t frameSize, int64_t at, int64_t bytes, uint8_t* out,
                 int64_t outCapacity) {
-  if (bytes > outCapacity) {
-    logOutputTooSmall(bytes, outCapacity);
-    return false;
-  }
+  if (!outputHolds(bytes, outCapacity)) return false;
   if (!fitsIn(at, bytes, frameSize)) {
     logPlaneOutOfBound(at + bytes, frameSize);
     return false;
@@ -56,12 +54,8 @@ bool opaqueColourPlane(const VDec_info& v) { return v.opaque && !v.gray && !v.in
 // buffer, then packed into out at 3 bytes per pixel in the type's order.
 int decodePacked24(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_t* out,
                    int64_t outCapacity, KelvoDecoderInfo* info) {
-  const int64_t pixels = checkedProduct(info->width, info->height, 1);
-  const int64_t need = checkedProduct(info->width, info->height, 3);
-  if (need <= 0 || need > outCapacity) {
-    logOutputTooSmall(need, outCapacity);
-    return 0;
-  }
+  const int64_t pixels = int64_t{info->width} * info->height;
+  if (!outputHolds(pixels * 3, outCapacity)) return 0;
   const int64_t wideBytes = checkedProduct(info->width, info->height, 4);
   std::unique_ptr<uint8_t, FreeBytes> wide(
       wideBytes > 0 ? static_cast<uint8_t*>(DravoKelvo_Malloc(static_cast<unsigned>(wideBytes)))
@@ -93,10 +87,19 @@ void logPlaneOutOfBound(int64_t end, int64_t size) {
                 static_cast<long long>(size));
 }
 
-void logOutputTooSmall(int64_t need, int64_t capacity) {
-  KELVO_LOGE_AS(KELVO_TAG_WCODEC, kWFrameEntryName,
-                "[%s:%d]output too small. need %lld capacity %lld.", static_cast<long long>(need),
-                static_cast<long long>(capacity));
+bool outputHolds(int64_t need, int64_t capacity) {
+  if (need > kMaxBufferBytes) {
+    KELVO_LOGE_AS(KELVO_TAG_WCODEC, kWFrameEntryName, "[%s:%d]output size out of range. need %lld.",
+                  static_cast<long long>(need));
+    return false;
+  }
+  if (need > capacity) {
+    KELVO_LOGE_AS(KELVO_TAG_WCODEC, kWFrameEntryName,
+                  "[%s:%d]output too small. need %lld capacity %lld.", static_cast<long long>(need),
+                  static_cast<long long>(capacity));
+    return false;
+  }
+  return true;
 }
 
 int wFrameResult(int64_t used) {
@@ -116,8 +119,9 @@ int decode16BitPlane(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_
 int decodeWFrame(const uint8_t* frame, size_t frameSizeIn, uint8_t* out, size_t outCapacityIn,
                  KelvoDecoderInfo* info) {
   if (!frame || !out || !info) return 0;
-  const int64_t frameSize = static_cast<int64_t>(frameSizeIn);
-  const int64_t outCapacity = static_cast<int64_t>(outCapacityIn);
+  // Sizes beyond what the shims can count are as good as unbounded.
+  const int64_t frameSize = static_cast<int64_t>(std::min<uint64_t>(frameSizeIn, INT64_MAX));
+  const int64_t outCapacity = static_cast<int64_t>(std::min<uint64_t>(outCapacityIn, INT64_MAX));
   VDec_info& v = info->vdec;
   v.out_type = info->raw_type;
   info->colorChannels = paletteChannels(v);
@@ -140,10 +144,7 @@ int decodeWFrame(const uint8_t* frame, size_t frameSizeIn, uint8_t* out, size_t 
         return copyStored(frame, frameSize, pos, bytes, out, outCapacity)
                    ? wFrameResult(pos + bytes)
                    : 0;
-      if (bytes > outCapacity) {
-        logOutputTooSmall(bytes, outCapacity);
-        return 0;
-      }
+      if (!outputHolds(bytes, outCapacity)) return 0;
       const int r = decode16BitPlane(frame, frameSize, pos, out, outCapacity, info->width,
                                      info->height, info);
       return r <= 0 ? 0 : wFrameResult(pos + r);

@@ -18,8 +18,9 @@ constexpr int32_t kCodedPlaneMode = 8;
 // A plane (or its size word) that would end at `end` past a frame of
 // `size` bytes.
 void logPlaneOutOfBound(int64_t end, int64_t size);
-// A frame whose kind writes `need` bytes into an output of `capacity`.
-void logOutputTooSmall(int64_t need, int64_t capacity);
+// True when an output of `capacity` bytes takes the `need` bytes a frame's
+// kind writes, and need is a size the library counts; else logs why not.
+bool outputHolds(int64_t need, int64_t capacity);
 
 // The frame's result from a 64-bit byte count: success sizes that do not
 // fit in an int are reported as the largest int.
