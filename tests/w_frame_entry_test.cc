@@ -653,6 +653,16 @@ TEST(WFrameEntry, ThreadJobCoreBounds) {
   u.ani.pCurrentFrame = u.input.data() + u.first.bytes.size();
   u.ani.input_type = 7;
   EXPECT_EQ(decodeWAniFrameThreadJob(&u.ani, &dest, out.size(), &u.info), 0);
+  // A file window bounds the frame by the bytes it holds from the frame on.
+  TwoFrames f;
+  f.ani.input_type = KL_INPUT_FILE;
+  f.ani.readBufferSize = static_cast<int32_t>(f.input.size());
+  f.ani.bytesInBuffer = static_cast<int32_t>(f.second.bytes.size()) - 1;
+  EXPECT_EQ(decodeWAniFrameThreadJob(&f.ani, &dest, out.size(), &f.info), 0);
+  f.ani.bytesInBuffer += 1;
+  EXPECT_EQ(decodeWAniFrameThreadJob(&f.ani, &dest, out.size(), &f.info), f.second.used);
+  f.ani.readBufferSize -= 1;  // the window itself ends before the frame does
+  EXPECT_EQ(decodeWAniFrameThreadJob(&f.ani, &dest, out.size(), &f.info), 0);
   uint8_t* none = nullptr;
   EXPECT_EQ(decodeWAniFrameThreadJob(&t.ani, &none, out.size(), &t.info), 0);
   EXPECT_EQ(decodeWAniFrameThreadJob(nullptr, &dest, out.size(), &t.info), 0);
