@@ -70,6 +70,11 @@ WSample codedSingleWSample(const CodedSingle& c, uint32_t seed = 1);
 // A palette of `colours` pseudo-random colours of `channels` bytes.
 Palette samplePalette(int channels, int colours);
 
+// Small W stills of every image kind for seed corpora: stored planes with
+// and without a patch, coded RGB565 and alpha planes, dispatcher planes
+// (colour, gray, palette indices), raw and compressed palettes.
+std::vector<Bytes> wStillSamples();
+
 // n pseudo-random bytes.
 Bytes noiseBytes(size_t n, uint32_t seed);
 
