@@ -42,5 +42,6 @@
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
 #include "kelvo_wplanes.h"
+#include "kelvo_wframe.h"
 
 #endif /* KELVO_DECODER_H */
