@@ -110,8 +110,7 @@ int wFrameResult(int64_t used) {
 int decode16BitPlane(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_t* out,
                      int64_t capacity, int w, int h, KelvoDecoderInfo* info) {
   const VDec_info& v = info->vdec;
-  const int32_t mode = v.alphaPass ? v.alphaMode : v.colorMode;
-  if (mode != kCodedPlaneMode || at > frameSize) return 0;
+  if (!planeIsCoded(v) || at > frameSize) return 0;
   return decodeRgb16Plane(frame + at, static_cast<size_t>(frameSize - at), out,
                           static_cast<size_t>(capacity), w, h, &info->vdec, info);
 }

@@ -12,9 +12,6 @@ namespace kelvo {
 // The entry's name in its log messages.
 constexpr const char* kWFrameEntryName = "Kelvo_WDecodeFrame_Low_ANI";
 
-// The coding mode under which a coded plane decodes.
-constexpr int32_t kCodedPlaneMode = 8;
-
 // A plane (or its size word) that would end at `end` past a frame of
 // `size` bytes.
 void logPlaneOutOfBound(int64_t end, int64_t size);
