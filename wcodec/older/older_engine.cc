@@ -1,0 +1,334 @@
+// The older-plane decode loop.
+#include "wcodec/older/older_engine.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/byte_cursor.h"
+#include "kelvo_shims.h"
+#include "wcodec/block_grid.h"
+#include "wcodec/older/context_classes.h"
+#include "wcodec/predictors.h"
+
+namespace kelvo::older {
+namespace {
+
+constexpr uint32_t kLastMode = 7;
+constexpr uint32_t kNoResidual = 8;     // classes from 8 up take no residual
+constexpr uint32_t kOriginClass = 7;    // the forced class of pixel (0, 0)
+constexpr uint32_t kMaxIndexBits = 16;  // no local table needs a wider index
+
+// The local table, in place in the side block or copied into the fixed
+// array of kFixedTableEntries values (entries past tableCount read 0).
+class LocalTable {
+ public:
+  bool init(const OpenedPlane& p, EntryForm form, bool fixed) {
+    count_ = p.container.tableCount;
+    form_ = form;
+    stored_ = p.localTable();
+    if (!fixed) return true;
+    fixed_.reset(static_cast<uint32_t*>(DravoKelvo_Calloc(kFixedTableEntries, sizeof(uint32_t))));
+    if (!fixed_) return false;
+    convertLocalTable(stored_, count_, form, fixed_.get());
+    count_ = kFixedTableEntries;
+    return true;
+  }
+  // False for an index at or past the table's bound.
+  bool at(uint32_t index, uint32_t* value) const {
+    if (index >= count_) return false;
+    *value = fixed_ ? fixed_.get()[index]
+                    : loadEntry(form_, stored_ + static_cast<size_t>(index) * entrySize(form_));
+    return true;
+  }
+
+ private:
+  struct Free {
+    void operator()(uint32_t* p) const { DravoKelvo_Free(p); }
+  };
+  std::unique_ptr<uint32_t, Free> fixed_;
+  const uint8_t* stored_ = nullptr;
+  uint32_t count_ = 0;
+  EntryForm form_ = EntryForm::kU32LE;
+};
+
+template <class Sample>
+class Decoder {
+ public:
+  Decoder(const OlderMember& m, const OlderTarget& t, OlderPlane& plane, ContextClasses* contexts,
+          const LocalTable& table)
+      : m_(m),
+        out_(static_cast<Sample*>(t.out)),
+        w_(static_cast<uint32_t>(t.width)),
+        h_(static_cast<uint32_t>(t.height)),
+        limit_(t.limit),
+        r_(plane.readers),
+        trees_(plane.trees),
+        contexts_(contexts),
+        table_(table),
+        base_(plane.opened.container.classParam),
+        literalBytes_(entrySize(m.format.entries)),
+        literalForm_(m.format.entries) {}
+
+  bool run(BitReader* quant);
+
+ private:
+  uint32_t at(int64_t i) const { return i >= 0 ? static_cast<uint32_t>(out_[i]) : 0u; }
+
+  int64_t singleNeighbour(uint32_t mode, uint32_t x, uint32_t y, uint32_t x0, uint32_t width,
+                          bool tail) const;
+  uint32_t predict(uint32_t mode, uint32_t x, uint32_t y, int64_t i, uint32_t x0, uint32_t width,
+                   bool tail) const;
+  uint32_t classAt(uint32_t x, uint32_t y, int64_t i);
+  uint32_t originClass();
+  bool residual(uint32_t cls, uint32_t x0, uint32_t y, uint32_t* value, bool* literalPixel);
+  uint32_t stepAt(uint32_t x, uint32_t y, int64_t i) const;
+  uint32_t add(uint32_t p, uint32_t v, uint32_t step) const;
+  bool group(uint32_t mode, uint32_t x0, uint32_t width, bool tail, uint32_t y);
+  bool readersOk() const {
+    return r_.ok() && (!contexts_ || contexts_->ok());
+  }
+
+  const OlderMember& m_;
+  Sample* out_;
+  const uint32_t w_, h_;
+  const int64_t limit_;
+  PlaneReaders& r_;
+  const PlaneTrees& trees_;
+  ContextClasses* contexts_;
+  const LocalTable& table_;
+  const uint32_t base_;
+  const uint32_t literalBytes_;
+  const EntryForm literalForm_;
+  std::unique_ptr<uint8_t, FreeBytes> levels_;
+  bool firstEscapePending_ = true;
+};
+
+// The flat offset of the one neighbour that modes 0, 1, 2 and 4 predict
+// from, by the edge rules: row 0 takes W (or, for mode 4 at the end of a
+// tail group in some members, the pixel two to the left); column 0 takes N;
+// mode 4 in the last column moves one pixel left of its NE, and in the
+// near-lossless members the fourth pixel of a full group takes N.
+template <class Sample>
+int64_t Decoder<Sample>::singleNeighbour(uint32_t mode, uint32_t x, uint32_t y, uint32_t x0,
+                                         uint32_t width, bool tail) const {
+  const int64_t w = w_;
+  if (y == 0) return (mode == 4 && tail && x == x0 + width - 1 && m_.tailRow0TakesWW) ? -2 : -1;
+  int64_t off;
+  if (x == 0)
+    off = -w;
+  else
+    off = mode == 0 ? -1 : mode == 1 ? -w : mode == 2 ? -w - 1 : 1 - w;
+  if (mode == 4) {
+    if (x == w_ - 1)
+      off -= 1;
+    else if (m_.mode4FourthTakesN && !tail && x == x0 + 3)
+      off = -w;
+  }
+  return off;
+}
+
+template <class Sample>
+uint32_t Decoder<Sample>::predict(uint32_t mode, uint32_t x, uint32_t y, int64_t i, uint32_t x0,
+                                  uint32_t width, bool tail) const {
+  const int64_t w = w_;
+  if (mode == 3) return wpredict::perByte<4>(at(i - 1), at(i - w), at(i - w - 1), wpredict::median);
+  if (mode == 7) return wpredict::avg2(at(i - 1), at(i - w));
+  return at(i + singleNeighbour(mode, x, y, x0, width, tail));
+}
+
+template <class Sample>
+uint32_t Decoder<Sample>::classAt(uint32_t x, uint32_t y, int64_t i) {
+  if (!contexts_) return decide(r_.classFlags, r_.classes, *trees_.classes[0]);
+  uint32_t k = kClassContexts - 1;
+  if (x != 0 && y != 0) k = classContext(at(i - 1), at(i - w_), at(i - w_ - 1));
+  FlagReader& flags = contexts_->flags[k];
+  if (flags.takesDefault()) return flags.defaultValue();
+  return contexts_->decode(k);
+}
+
+template <class Sample>
+uint32_t Decoder<Sample>::originClass() {
+  FlagReader& flags = contexts_ ? contexts_->flags[kClassContexts - 1] : r_.classFlags;
+  return flags.takesDefault() ? flags.defaultValue() : kOriginClass;
+}
+
+// The residual value of a class below 8: a table entry or an escape
+// literal. *literalPixel is set when the literal is the pixel itself.
+template <class Sample>
+bool Decoder<Sample>::residual(uint32_t cls, uint32_t x0, uint32_t y, uint32_t* value,
+                               bool* literalPixel) {
+  *literalPixel = false;
+  uint32_t k;
+  bool escape;
+  if (m_.form == ResidualForm::kA) {
+    escape = cls == 7;
+    k = cls;
+  } else {
+    if (cls == 0) return false;
+    escape = cls == 1;
+    k = cls - 2;
+  }
+  if (escape) {
+    const uint8_t* p = r_.escapes.take(literalBytes_);
+    if (!p) return false;
+    *value = loadEntry(literalForm_, p);
+    if (m_.firstEscapeIsPixel && y == 0 && x0 == 0 && firstEscapePending_) {
+      firstEscapePending_ = false;
+      *literalPixel = true;
+    }
+    return true;
+  }
+  const uint32_t bits = k + base_;
+  uint32_t b;
+  if (bits > kMaxIndexBits || !r_.index.field(bits, &b)) return false;
+  return table_.at((((1u << k) - 1u) << base_) + b, value);
+}
+
+// The step of a quantised pixel, reduced mod 256 (only step + 1 mod 256
+// reaches the pixel), so that no limit or quality can overflow it.
+template <class Sample>
+uint32_t Decoder<Sample>::stepAt(uint32_t x, uint32_t y, int64_t i) const {
+  if (!m_.quantised || x == 0 || y == 0) return 0;
+  const int32_t threshold = static_cast<int32_t>(levels_.get()[x / 16]) * m_.divisor;
+  int64_t step;
+  if (threshold >= limit_) {
+    step = limit_ / m_.divisor;
+  } else {
+    const uint32_t w = at(i - 1), n = at(i - w_), nw = at(i - w_ - 1);
+    const uint32_t act = m_.activityMask == 0x1u ? wpredict::activity<0x1u>(w, n, nw)
+                                                  : wpredict::activity<0x7u>(w, n, nw);
+    // Above the largest activity a limit clamps nothing, so any larger one
+    // acts as INT32_MAX.
+    const int32_t limit = static_cast<int32_t>(std::min<int64_t>(limit_, INT32_MAX));
+    step = wpredict::quantStep(threshold, limit, act, m_.divisor);
+  }
+  return static_cast<uint32_t>(static_cast<uint64_t>(step) & 0xFFu);
+}
+
+template <class Sample>
+uint32_t Decoder<Sample>::add(uint32_t p, uint32_t v, uint32_t step) const {
+  switch (m_.addition) {
+    case Addition::kWord:
+      return p + v;
+    case Addition::kRGB:
+      return ((p + v) & 0xFFFFFFu) | 0xFF000000u;
+    case Addition::kBytes:
+      break;
+  }
+  return wpredict::reconstructBytes(p, v, static_cast<int32_t>(step), m_.quantMask);
+}
+
+template <class Sample>
+bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tail, uint32_t y) {
+  if (mode > kLastMode) return false;
+  const int64_t w = w_;
+  const int64_t i0 = static_cast<int64_t>(y) * w + x0;
+  if (mode == wpredict::kCopyLeft) {
+    const Sample v = static_cast<Sample>(at((!tail && x0 == 0) ? i0 - w : i0 - 1));
+    for (uint32_t k = 0; k < width; ++k) out_[i0 + k] = v;
+    return true;
+  }
+  if (mode == wpredict::kCopyUp) {
+    for (uint32_t k = 0; k < width; ++k)
+      out_[i0 + k] = static_cast<Sample>((y == 0 && !tail) ? at(i0 - 1) : at(i0 + k - w));
+    return true;
+  }
+  if (m_.classPerGroup) {
+    const uint32_t cls = classAt(x0, y, i0);
+    uint32_t word = 0;
+    bool literalPixel;
+    if (cls < kNoResidual && !residual(cls, x0, y, &word, &literalPixel)) return false;
+    for (uint32_t k = 0; k < width; ++k) {
+      const uint32_t x = x0 + k;
+      const int64_t i = i0 + k;
+      const uint32_t p = predict(mode, x, y, i, x0, width, tail);
+      const uint32_t v = (word >> (8 * k)) & 0xFFu;
+      out_[i] = static_cast<Sample>(cls < kNoResidual ? add(p, v, stepAt(x, y, i)) : p);
+    }
+    return true;
+  }
+  const bool single = wpredict::isSingleNeighbour(mode);
+  for (uint32_t k = 0; k < width; ++k) {
+    const uint32_t x = x0 + k;
+    const int64_t i = i0 + k;
+    const uint32_t p = predict(mode, x, y, i, x0, width, tail);
+    const uint32_t cls =
+        (m_.originForcedClass && i == 0 && single) ? originClass() : classAt(x, y, i);
+    if (cls >= kNoResidual) {
+      out_[i] = static_cast<Sample>(p);
+      continue;
+    }
+    uint32_t v;
+    bool literalPixel;
+    if (!residual(cls, x0, y, &v, &literalPixel)) return false;
+    if (literalPixel)
+      out_[i] = static_cast<Sample>(m_.addition == Addition::kRGB ? v | 0xFF000000u : v);
+    else
+      out_[i] = static_cast<Sample>(add(p, v, stepAt(x, y, i)));
+  }
+  return true;
+}
+
+template <class Sample>
+bool Decoder<Sample>::run(BitReader* quant) {
+  BlockModeGrid grid;
+  if (!grid.init(static_cast<int>(w_))) return false;
+  const uint32_t levelCount = (w_ + 15) / 16;
+  if (m_.quantised) {
+    levels_.reset(static_cast<uint8_t*>(DravoKelvo_Malloc(16 + w_ / 16)));
+    if (!levels_) return false;
+  }
+  const uint32_t full = grid.groups();
+  for (uint32_t y = 0; y < h_; ++y) {
+    if (y % 4 == 0) grid.readBand(r_.modeFlags, r_.modes, *trees_.mode);
+    if (m_.quantised && y % 16 == 0)
+      for (uint32_t b = 0; b < levelCount; ++b)
+        levels_.get()[b] = static_cast<uint8_t>(quant->read(m_.levelBits));
+    for (uint32_t g = 0; g < full; ++g)
+      if (!group(grid.modes()[g], 4 * g, 4, false, y)) return false;
+    if (grid.hasTail() && !group(grid.modes()[full], 4 * full, w_ % 4, true, y)) return false;
+    if (!readersOk() || (quant && !quant->ok())) return false;
+  }
+  if constexpr (sizeof(Sample) == 4) {
+    if (m_.alphaClamp) {
+      const uint64_t n = static_cast<uint64_t>(w_) * h_;
+      for (uint64_t i = 0; i < n; ++i) {
+        const uint32_t v = out_[i];
+        const uint32_t a = v >> 24;
+        uint32_t c = v;
+        for (int s = 0; s < 24; s += 8)
+          if (((v >> s) & 0xFFu) > a) c = (c & ~(0xFFu << s)) | (a << s);
+        out_[i] = c;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
+                      const OlderTarget& t) {
+  if (!plane || !t.out || t.width < 0 || t.height < 0) return false;
+  const int64_t need = checkedProduct(t.width, t.height, m.sampleBytes);
+  if (need < 0 || static_cast<uint64_t>(need) > t.outBytes) return false;
+
+  OlderPlane opened;
+  ContextClasses contexts;
+  const bool ok = m.sixteenContexts
+                      ? openContextPlane(plane, size, m.format, &opened, &contexts)
+                      : openOlderPlane(plane, size, m.format, OlderDescriptorForm::kStandard, 0,
+                                       &opened);
+  if (!ok) return false;
+  LocalTable table;
+  if (!table.init(opened.opened, m.format.entries, m.format.maxTableCount != 0)) return false;
+  BitReader quant;
+  if (m.quantised && !openQuantStream(opened.opened.container, &quant)) return false;
+
+  ContextClasses* ctx = m.sixteenContexts ? &contexts : nullptr;
+  BitReader* q = m.quantised ? &quant : nullptr;
+  if (m.sampleBytes == 1) return Decoder<uint8_t>(m, t, opened, ctx, table).run(q);
+  return Decoder<uint32_t>(m, t, opened, ctx, table).run(q);
+}
+
+}  // namespace kelvo::older

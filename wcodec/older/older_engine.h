@@ -1,0 +1,85 @@
+// The older-generation plane engine: one decode loop for every older plane
+// decoder, driven by a description of the member (its plane format, residual
+// alphabet, pixel arithmetic, quantiser and edge-rule quirks).
+//
+// A plane is opened with the shared W spine (container, inflate, side block,
+// explicit-code trees, readers), then decoded row by row: block modes once
+// per 4x4 block, quant levels once per 16-row band, and for every group of
+// four columns (the tail group last) a copy mode or a prediction per pixel
+// plus a residual from the local table or the escape area. Neighbours
+// outside the plane read as 0. Every value the stream gives is checked: a
+// mode outside 0-7, a form-B class 0, an index wider than 16 bits or past
+// the table, an escape past the escape area, or a reader that ran past its
+// end fails the plane.
+#ifndef KELVO_WCODEC_OLDER_OLDER_ENGINE_H
+#define KELVO_WCODEC_OLDER_OLDER_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "wcodec/plane_open.h"
+
+namespace kelvo::older {
+
+// The two older residual-class alphabets (classes of 8 and more take no
+// residual in both).
+enum class ResidualForm : uint8_t {
+  kA,  // 0-6 table classes, 7 escape
+  kB,  // 0 invalid, 1 escape, 2-7 table classes 0-5
+};
+
+// How a residual value is added to a prediction.
+enum class Addition : uint8_t {
+  kBytes,  // byte by byte mod 256, the bytes of quantMask scaled by the step
+  kWord,   // one 32-bit addition, carries from byte to byte
+  kRGB,    // the low 24 bits with carries, then alpha 0xFF
+};
+
+struct OlderMember {
+  PlaneFormat format;
+  uint32_t sampleBytes = 4;  // 1: one byte per pixel; 4: one 32-bit word
+  ResidualForm form = ResidualForm::kA;
+  Addition addition = Addition::kBytes;
+  // One class and one 32-bit residual word per group of one-byte pixels,
+  // byte k for pixel k; otherwise one class per pixel.
+  bool classPerGroup = false;
+  // Quantised reconstruction: levels of levelBits from the quant stream,
+  // threshold level x divisor, activity over the bytes of activityMask.
+  bool quantised = false;
+  uint32_t levelBits = 4;
+  int32_t divisor = 3;
+  uint32_t quantMask = 0xFFu;
+  uint32_t activityMask = 0x1u;
+  // Mode 4: the fourth pixel of every full group below row 0 takes N; the
+  // last pixel of a tail group in row 0 takes the pixel two to the left.
+  bool mode4FourthTakesN = false;
+  bool tailRow0TakesWW = false;
+  // Pixel (0, 0) in modes 0, 1, 2 and 4 reads no class symbol: class 7
+  // unless a class-flag bit of 1 gives it the default.
+  bool originForcedClass = false;
+  // The first escape literal of row 0's first group is the pixel itself.
+  bool firstEscapeIsPixel = false;
+  // Sixteen class contexts, each with its own tree and class-flag section.
+  bool sixteenContexts = false;
+  // After the last pixel, colour bytes above alpha are lowered to it.
+  bool alphaClamp = false;
+};
+
+// Where a plane decodes to.
+struct OlderTarget {
+  void* out = nullptr;
+  size_t outBytes = 0;  // room at out
+  int width = 0;
+  int height = 0;
+  int64_t limit = 0;  // quantised members: the step limit
+};
+
+// Decodes the plane of `size` bytes. False on any failure: a negative size,
+// an output too small for width x height samples, a plane that does not
+// open, a value outside the format. Nothing is written past the output.
+bool decodeOlderPlane(const OlderMember& member, const uint8_t* plane, size_t size,
+                      const OlderTarget& target);
+
+}  // namespace kelvo::older
+
+#endif  // KELVO_WCODEC_OLDER_OLDER_ENGINE_H
