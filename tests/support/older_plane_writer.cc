@@ -399,7 +399,7 @@ void Encoder::encodePixel(uint8_t mode, int x, int y, int x0, int width, bool ta
     }
     // Form B: table class 5 over a prediction of 0, step 0.
     const uint32_t slot = classStart(5);
-    if (slot >= capacity_) throw std::logic_error("table too small for the origin pixel");
+    if (5 + enc_.base > 16) throw std::logic_error("no table class 5 for the origin pixel");
     if (used_.size() <= slot) {
       used_.resize(slot + 1, false);
       table_.resize(slot + 1, 0);
