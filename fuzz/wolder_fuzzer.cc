@@ -1,0 +1,46 @@
+// The older W plane decoders over arbitrary planes, through their bounded
+// cores with the input's exact length and an output of exactly w x h pixels.
+#include "fuzz/fuzz_input.h"
+#include "wcodec/older/older_decoders.h"
+
+// Input: [decoder][width][height][parameter] then the plane. The parameter
+// is the limit of the near-lossless decoders (-64 to 191) and selects the
+// quality of the quality-driven one (11, lossless, when it is even).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4 || size > kelvo::fuzz::kMaxInput) return 0;
+  kelvo::fuzz::silenceLog();
+  const uint8_t decoder = data[0] % 6;
+  const int w = data[1] % 72;
+  const int h = data[2] % 72;
+  const int param = static_cast<int>(data[3]) - 64;
+  std::vector<uint8_t> plane = kelvo::fuzz::exactCopy(data + 4, size - 4);
+  const uint8_t* p = plane.empty() ? nullptr : plane.data();
+  const size_t pixels = static_cast<size_t>(w) * h;
+  std::vector<uint8_t> bytes(decoder < 2 ? pixels : 0);
+  std::vector<uint32_t> words(decoder < 2 ? 0 : pixels);
+  KelvoDecoderInfo info{};
+  info.quality = (data[3] & 1) ? data[3] % 13 : 11;
+  VDec_info vdec{};
+  vdec.localTable = 1;
+  uint32_t r = 0;
+  using namespace kelvo::older;
+  switch (decoder) {
+    case 0: r = decodeOneChannel(p, plane.size(), bytes.data(), bytes.size(), w, h); break;
+    case 1: r = decodeOneChannelNL(p, plane.size(), bytes.data(), bytes.size(), w, h, param); break;
+    case 2: r = decodeLocalTable(p, plane.size(), words.data(), words.size() * 4, w, h); break;
+    case 3:
+      r = decodeLocalTableNL(p, plane.size(), words.data(), words.size() * 4, w, h, param);
+      break;
+    case 4:
+      r = decodeLocalTablePNL(p, plane.size(), words.data(), words.size() * 4, w, h, &info);
+      break;
+    default:
+      r = decodeRGB24(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec);
+      break;
+  }
+  if (r != 0) {
+    kelvo::fuzz::touch(bytes.data(), bytes.size());
+    kelvo::fuzz::touch(reinterpret_cast<const uint8_t*>(words.data()), words.size() * 4);
+  }
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Seeds for wolder_fuzzer: small planes of every older decoder, made by the
+// older-plane writer.
+#include "support/older_decoders_under_test.h"
+#include "support/older_plane_writer.h"
+#include "support/seeds.h"
+
+namespace kelvo::test {
+namespace {
+
+std::vector<Bytes> olderSeeds() {
+  struct Seed {
+    OlderDecoder decoder;
+    uint8_t selector;
+    uint8_t param;  // as the fuzz target reads it
+  };
+  const Seed seeds[] = {{OlderDecoder::kOneChannel, 0, 64},
+                        {OlderDecoder::kOneChannelNL, 1, 64 + 20},
+                        {OlderDecoder::kLocalTable, 2, 64},
+                        {OlderDecoder::kLocalTableNL, 3, 64 + 30},
+                        {OlderDecoder::kLocalTablePNL, 4, 64},
+                        {OlderDecoder::kRGB24, 5, 64}};
+  std::vector<Bytes> out;
+  for (const Seed& s : seeds) {
+    for (int size : {5, 18}) {
+      OlderEncoding e = olderEncoding(s.decoder, s.param - 64);
+      if (s.decoder == OlderDecoder::kLocalTablePNL) e = olderEncoding(s.decoder, 11);
+      e.mode = [](int bx, int by) { return static_cast<uint8_t>((bx * 3 + by) % 8); };
+      e.level = [](int bx, int by) { return static_cast<uint8_t>((bx + by) % 4); };
+      e.classFlags = size > 10;
+      e.modeFlags = size > 10;
+      OlderImage img{size, size + 1, {}};
+      for (int i = 0; i < size * (size + 1); ++i) {
+        uint32_t v = 0x80000000u | static_cast<uint32_t>(i * 0x010305u + (i % 7) * 0x70);
+        if (s.decoder == OlderDecoder::kRGB24) v |= 0xFF000000u;
+        if (olderPixelBytes(s.decoder) == 1) v &= 0xFFu;
+        img.pixels.push_back(v & (e.alphaClamp ? 0xFF7F7F7Fu : 0xFFFFFFFFu));
+      }
+      Bytes b = {s.selector, static_cast<uint8_t>(size), static_cast<uint8_t>(size + 1), s.param};
+      const Bytes plane = encodeOlderPlane(img, e).plane;
+      b.insert(b.end(), plane.begin(), plane.end());
+      out.push_back(b);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+KELVO_REGISTER_SEEDS("wolder_fuzzer", olderSeeds);
+}  // namespace kelvo::test
