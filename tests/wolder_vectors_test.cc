@@ -224,6 +224,19 @@ TEST(OlderVectors, FixedTableHoldsAt4066Entries) {
   }
 }
 
+// An escape area far larger than the plane can use: only the literals the
+// geometry can take are kept, and the plane decodes as written.
+TEST(OlderVectors, OversizedEscapeAreaDecodes) {
+  HandPlane p(TableEntry::kRGB);
+  p.mode(0).escape(0x102030).cls(7).escape(0x010101);
+  p.p.escapes.resize(p.p.escapes.size() + (4u << 20), 0);
+  const Bytes plane = p.bytes();
+  ASSERT_LT(plane.size(), 64u * 1024);
+  const Decoded d = decodeOlder(OlderDecoder::kRGB24, plane, 2, 1);
+  EXPECT_EQ(d.result, plane.size());
+  EXPECT_EQ(d.pixels, (std::vector<uint32_t>{0xFF102030, 0xFF112131}));
+}
+
 // An empty plane is still opened: the 24-bit decoder reports the plane's
 // length, the others w x h (x 4), i.e. 0; nothing is written.
 TEST(OlderVectors, EmptySizes) {

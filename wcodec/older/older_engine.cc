@@ -313,11 +313,19 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   const int64_t need = checkedProduct(t.width, t.height, m.sampleBytes);
   if (need < 0 || static_cast<uint64_t>(need) > t.outBytes) return false;
 
+  // Only the side-block bytes this geometry can address are kept: one
+  // escape literal per class decision at most, and the descriptor block with
+  // flag sections for every decision. The current generation's budget covers
+  // both older descriptor forms (their largest heads lie within its slack).
+  const SideBudget budget = currentSideBudget(t.width, t.height, m.classPerGroup ? 4 : 1,
+                                              entrySize(m.format.entries));
+  PlaneFormat format = m.format;
+  format.budget = &budget;
   OlderPlane opened;
   ContextClasses contexts;
   const bool ok = m.sixteenContexts
-                      ? openContextPlane(plane, size, m.format, &opened, &contexts)
-                      : openOlderPlane(plane, size, m.format, OlderDescriptorForm::kStandard, 0,
+                      ? openContextPlane(plane, size, format, &opened, &contexts)
+                      : openOlderPlane(plane, size, format, OlderDescriptorForm::kStandard, 0,
                                        &opened);
   if (!ok) return false;
   LocalTable table;
