@@ -57,22 +57,16 @@ const OlderMember kNearLossless = nearLossless(inflate_rules::kLocalTableNL);
 const OlderMember kQualityLossless = contexts(inflate_rules::kLocalTablePNL);
 const OlderMember kQualityQuantised = nearLossless(inflate_rules::kLocalTablePNL);
 
-uint32_t wordBytes(int w, int h) {
-  return static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u;
-}
-
 }  // namespace
 
 uint32_t decodeLocalTable(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
                           int h) {
-  const OlderTarget t{out, outBytes, w, h, 0};
-  return decodeOlderPlane(kLossless, plane, size, t) ? wordBytes(w, h) : 0;
+  return decodeOlderOutput(kLossless, plane, size, {out, outBytes, w, h, 0});
 }
 
 uint32_t decodeLocalTableNL(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes,
                             int w, int h, int limit) {
-  const OlderTarget t{out, outBytes, w, h, limit};
-  return decodeOlderPlane(kNearLossless, plane, size, t) ? wordBytes(w, h) : 0;
+  return decodeOlderOutput(kNearLossless, plane, size, {out, outBytes, w, h, limit});
 }
 
 uint32_t decodeLocalTablePNL(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes,
@@ -81,9 +75,8 @@ uint32_t decodeLocalTablePNL(const uint8_t* plane, size_t size, uint32_t* out, s
   const int quality = info->quality;
   // 88 - 8 x quality in 64 bits: any int quality, no overflow.
   const int64_t limit = 88 - 8 * static_cast<int64_t>(quality);
-  const OlderTarget t{out, outBytes, w, h, limit};
   const OlderMember& m = quality == kLosslessQuality ? kQualityLossless : kQualityQuantised;
-  return decodeOlderPlane(m, plane, size, t) ? wordBytes(w, h) : 0;
+  return decodeOlderOutput(m, plane, size, {out, outBytes, w, h, limit});
 }
 
 }  // namespace kelvo::older

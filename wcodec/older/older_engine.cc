@@ -339,4 +339,10 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   return Decoder<uint32_t>(m, t, opened, ctx, table).run(q);
 }
 
+uint32_t decodeOlderOutput(const OlderMember& m, const uint8_t* plane, size_t size,
+                           const OlderTarget& t) {
+  if (!decodeOlderPlane(m, plane, size, t)) return 0;
+  return static_cast<uint32_t>(t.width) * static_cast<uint32_t>(t.height) * m.sampleBytes;
+}
+
 }  // namespace kelvo::older

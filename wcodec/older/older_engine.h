@@ -80,6 +80,11 @@ struct OlderTarget {
 bool decodeOlderPlane(const OlderMember& member, const uint8_t* plane, size_t size,
                       const OlderTarget& target);
 
+// The same, with the result of the members that report their output size:
+// w x h x sampleBytes on success, 0 on failure.
+uint32_t decodeOlderOutput(const OlderMember& member, const uint8_t* plane, size_t size,
+                           const OlderTarget& target);
+
 }  // namespace kelvo::older
 
 #endif  // KELVO_WCODEC_OLDER_OLDER_ENGINE_H

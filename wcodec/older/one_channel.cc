@@ -38,20 +38,16 @@ OlderMember nearLossless() {
 }
 const OlderMember kNearLossless = nearLossless();
 
-uint32_t pixelCount(int w, int h) { return static_cast<uint32_t>(w) * static_cast<uint32_t>(h); }
-
 }  // namespace
 
 uint32_t decodeOneChannel(const uint8_t* plane, size_t size, uint8_t* out, size_t outBytes, int w,
                           int h) {
-  const OlderTarget t{out, outBytes, w, h, 0};
-  return decodeOlderPlane(kLossless, plane, size, t) ? pixelCount(w, h) : 0;
+  return decodeOlderOutput(kLossless, plane, size, {out, outBytes, w, h, 0});
 }
 
 uint32_t decodeOneChannelNL(const uint8_t* plane, size_t size, uint8_t* out, size_t outBytes,
                             int w, int h, int limit) {
-  const OlderTarget t{out, outBytes, w, h, limit};
-  return decodeOlderPlane(kNearLossless, plane, size, t) ? pixelCount(w, h) : 0;
+  return decodeOlderOutput(kNearLossless, plane, size, {out, outBytes, w, h, limit});
 }
 
 uint32_t fillOneColor(const uint8_t* value, uint8_t* out, size_t outBytes, int w, int h) {
