@@ -30,8 +30,10 @@ bool readSection(ByteCursor& cur, FlagReader* out) {
 
 }  // namespace
 
-uint32_t classContext(uint32_t w, uint32_t n, uint32_t nw) {
-  return std::min<uint32_t>(wpredict::activity<0xFu>(w, n, nw) >> 3, kClassContexts - 1);
+uint32_t classContext(uint32_t w, uint32_t n, uint32_t nw, uint32_t mask) {
+  const uint32_t a =
+      mask == 0xFu ? wpredict::activity<0xFu>(w, n, nw) : wpredict::activity<0x7u>(w, n, nw);
+  return std::min<uint32_t>(a >> 3, kClassContexts - 1);
 }
 
 bool openContextPlane(const uint8_t* plane, size_t size, const PlaneFormat& format,

@@ -34,8 +34,9 @@ struct ContextClasses {
 };
 
 // The class context of a pixel off row 0 and column 0, from its
-// neighbours' activity over all four bytes.
-uint32_t classContext(uint32_t w, uint32_t n, uint32_t nw);
+// neighbours' activity over all four bytes (mask 0xF) or the three colour
+// bytes (mask 0x7).
+uint32_t classContext(uint32_t w, uint32_t n, uint32_t nw, uint32_t mask);
 
 // Opens a plane with the sixteen-context descriptor block: the shared
 // opening up to the side block, then the trees, flag sections and readers

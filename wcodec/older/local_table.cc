@@ -14,6 +14,7 @@ constexpr int kLosslessQuality = 11;
 OlderMember word32(const InflateRule& rule) {
   OlderMember m;
   m.format = PlaneFormat{SectionForm::kOlder, EntryForm::kU32LE, &rule, 0};
+  m.literals = EntryForm::kU32LE;
   m.sampleBytes = 4;
   m.originForcedClass = true;
   m.firstEscapeIsPixel = true;

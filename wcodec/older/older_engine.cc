@@ -14,6 +14,8 @@ namespace kelvo::older {
 namespace {
 
 constexpr uint32_t kLastMode = 7;
+constexpr uint32_t kGreenMode = 12;
+constexpr uint32_t kGradientMode = 20;
 constexpr uint32_t kNoResidual = 8;     // classes from 8 up take no residual
 constexpr uint32_t kOriginClass = 7;    // the forced class of pixel (0, 0)
 constexpr uint32_t kMaxIndexBits = 16;  // no local table needs a wider index
@@ -66,8 +68,8 @@ class Decoder {
         contexts_(contexts),
         table_(table),
         base_(plane.opened.container.classParam),
-        literalBytes_(entrySize(m.format.entries)),
-        literalForm_(m.format.entries) {}
+        literalBytes_(entrySize(m.literals)),
+        literalForm_(m.literals) {}
 
   bool run(BitReader* quant);
 
@@ -80,10 +82,12 @@ class Decoder {
                    bool tail) const;
   uint32_t classAt(uint32_t x, uint32_t y, int64_t i);
   uint32_t originClass();
-  bool residual(uint32_t cls, uint32_t x0, uint32_t y, uint32_t* value, bool* literalPixel);
+  bool residual(uint32_t cls, ResidualForm form, bool firstGroup, uint32_t* value,
+                bool* literalPixel);
   uint32_t stepAt(uint32_t x, uint32_t y, int64_t i) const;
   uint32_t add(uint32_t p, uint32_t v, uint32_t step) const;
   bool group(uint32_t mode, uint32_t x0, uint32_t width, bool tail, uint32_t y);
+  bool greenPixel(uint32_t x, uint32_t y, int64_t i);
   bool readersOk() const {
     return r_.ok() && (!contexts_ || contexts_->ok());
   }
@@ -119,7 +123,7 @@ int64_t Decoder<Sample>::singleNeighbour(uint32_t mode, uint32_t x, uint32_t y, 
   else
     off = mode == 0 ? -1 : mode == 1 ? -w : mode == 2 ? -w - 1 : 1 - w;
   if (mode == 4) {
-    if (x == w_ - 1)
+    if (x == w_ - 1 && (tail || !m_.mode4LastColumnInTailOnly))
       off -= 1;
     else if (m_.mode4FourthTakesN && !tail && x == x0 + 3)
       off = -w;
@@ -133,6 +137,11 @@ uint32_t Decoder<Sample>::predict(uint32_t mode, uint32_t x, uint32_t y, int64_t
   const int64_t w = w_;
   if (mode == 3) return wpredict::perByte<4>(at(i - 1), at(i - w), at(i - w - 1), wpredict::median);
   if (mode == 7) return wpredict::avg2(at(i - 1), at(i - w));
+  if (mode == kGradientMode)
+    return wpredict::perByte<4>(at(i - 1), at(i - 2), 0, [](uint32_t a, uint32_t b, uint32_t) {
+      const int32_t v = 2 * static_cast<int32_t>(a) - static_cast<int32_t>(b);
+      return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    });
   return at(i + singleNeighbour(mode, x, y, x0, width, tail));
 }
 
@@ -140,7 +149,7 @@ template <class Sample>
 uint32_t Decoder<Sample>::classAt(uint32_t x, uint32_t y, int64_t i) {
   if (!contexts_) return decide(r_.classFlags, r_.classes, *trees_.classes[0]);
   uint32_t k = kClassContexts - 1;
-  if (x != 0 && y != 0) k = classContext(at(i - 1), at(i - w_), at(i - w_ - 1));
+  if (x != 0 && y != 0) k = classContext(at(i - 1), at(i - w_), at(i - w_ - 1), m_.contextMask);
   FlagReader& flags = contexts_->flags[k];
   if (flags.takesDefault()) return flags.defaultValue();
   return contexts_->decode(k);
@@ -155,12 +164,12 @@ uint32_t Decoder<Sample>::originClass() {
 // The residual value of a class below 8: a table entry or an escape
 // literal. *literalPixel is set when the literal is the pixel itself.
 template <class Sample>
-bool Decoder<Sample>::residual(uint32_t cls, uint32_t x0, uint32_t y, uint32_t* value,
+bool Decoder<Sample>::residual(uint32_t cls, ResidualForm form, bool firstGroup, uint32_t* value,
                                bool* literalPixel) {
   *literalPixel = false;
   uint32_t k;
   bool escape;
-  if (m_.form == ResidualForm::kA) {
+  if (form == ResidualForm::kA) {
     escape = cls == 7;
     k = cls;
   } else {
@@ -172,7 +181,7 @@ bool Decoder<Sample>::residual(uint32_t cls, uint32_t x0, uint32_t y, uint32_t* 
     const uint8_t* p = r_.escapes.take(literalBytes_);
     if (!p) return false;
     *value = loadEntry(literalForm_, p);
-    if (m_.firstEscapeIsPixel && y == 0 && x0 == 0 && firstEscapePending_) {
+    if (m_.firstEscapeIsPixel && firstGroup && firstEscapePending_) {
       firstEscapePending_ = false;
       *literalPixel = true;
     }
@@ -207,20 +216,22 @@ uint32_t Decoder<Sample>::stepAt(uint32_t x, uint32_t y, int64_t i) const {
 
 template <class Sample>
 uint32_t Decoder<Sample>::add(uint32_t p, uint32_t v, uint32_t step) const {
+  const uint32_t alpha = m_.opaque ? 0xFF000000u : 0u;
   switch (m_.addition) {
     case Addition::kWord:
-      return p + v;
+      return (p + v) | alpha;
     case Addition::kRGB:
-      return ((p + v) & 0xFFFFFFu) | 0xFF000000u;
+      return ((p + v) & 0xFFFFFFu) | alpha;
     case Addition::kBytes:
       break;
   }
-  return wpredict::reconstructBytes(p, v, static_cast<int32_t>(step), m_.quantMask);
+  return wpredict::reconstructBytes(p, v, static_cast<int32_t>(step), m_.quantMask) | alpha;
 }
 
 template <class Sample>
 bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tail, uint32_t y) {
-  if (mode > kLastMode) return false;
+  const bool extra = m_.greenAndGradientModes && (mode == kGreenMode || mode == kGradientMode);
+  if (mode > kLastMode && !extra) return false;
   const int64_t w = w_;
   const int64_t i0 = static_cast<int64_t>(y) * w + x0;
   if (mode == wpredict::kCopyLeft) {
@@ -237,7 +248,7 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
     const uint32_t cls = classAt(x0, y, i0);
     uint32_t word = 0;
     bool literalPixel;
-    if (cls < kNoResidual && !residual(cls, x0, y, &word, &literalPixel)) return false;
+    if (cls < kNoResidual && !residual(cls, m_.form, false, &word, &literalPixel)) return false;
     for (uint32_t k = 0; k < width; ++k) {
       const uint32_t x = x0 + k;
       const int64_t i = i0 + k;
@@ -247,7 +258,13 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
     }
     return true;
   }
+  if (mode == kGreenMode) {
+    for (uint32_t k = 0; k < width; ++k)
+      if (!greenPixel(x0 + k, y, i0 + k)) return false;
+    return true;
+  }
   const bool single = wpredict::isSingleNeighbour(mode);
+  const bool firstGroup = y == 0 && x0 == 0;
   for (uint32_t k = 0; k < width; ++k) {
     const uint32_t x = x0 + k;
     const int64_t i = i0 + k;
@@ -260,12 +277,42 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
     }
     uint32_t v;
     bool literalPixel;
-    if (!residual(cls, x0, y, &v, &literalPixel)) return false;
+    if (!residual(cls, m_.form, firstGroup, &v, &literalPixel)) return false;
     if (literalPixel)
-      out_[i] = static_cast<Sample>(m_.addition == Addition::kRGB ? v | 0xFF000000u : v);
+      out_[i] = static_cast<Sample>(m_.opaque ? v | 0xFF000000u : v);
     else
       out_[i] = static_cast<Sample>(add(p, v, stepAt(x, y, i)));
   }
+  return true;
+}
+
+// Mode 12: the class first; green from NW's green plus its residual; then
+// red and blue from whichever of NW, N and W has the green nearest the new
+// one. Residuals are in form A and an escape is always a residual.
+template <class Sample>
+bool Decoder<Sample>::greenPixel(uint32_t x, uint32_t y, int64_t i) {
+  const uint32_t cls = classAt(x, y, i);
+  uint32_t r = 0, step = 0;
+  bool literalPixel;
+  if (cls < kNoResidual) {
+    if (!residual(cls, ResidualForm::kA, false, &r, &literalPixel)) return false;
+    step = stepAt(x, y, i);
+  }
+  const uint32_t nw = at(i - w_ - 1), n = at(i - w_), w = at(i - 1);
+  auto green = [](uint32_t v) { return (v >> 8) & 0xFFu; };
+  const uint32_t g = cls < kNoResidual ? (green(nw) + ((step + 1) & 0xFFu) * green(r)) & 0xFFu
+                                       : green(nw);
+  const uint32_t dNW = wpredict::absDiff(green(nw), g), dN = wpredict::absDiff(green(n), g),
+                 dW = wpredict::absDiff(green(w), g);
+  const uint32_t src = dNW < dW ? (dNW < dN ? nw : n) : (dN < dW ? n : w);
+  uint32_t v;
+  if (cls >= kNoResidual)
+    v = (src & 0xFFFF00FFu) | (g << 8);
+  else
+    v = wpredict::reconstructBytes(src & 0x00FF00FFu, r & 0x00FF00FFu, static_cast<int32_t>(step),
+                                   0x00FFFFFFu) |
+        (g << 8) | 0xFF000000u;
+  out_[i] = static_cast<Sample>(v);
   return true;
 }
 
@@ -336,6 +383,7 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   ContextClasses* ctx = m.sixteenContexts ? &contexts : nullptr;
   BitReader* q = m.quantised ? &quant : nullptr;
   if (m.sampleBytes == 1) return Decoder<uint8_t>(m, t, opened, ctx, table).run(q);
+  if (m.sampleBytes == 2) return Decoder<uint16_t>(m, t, opened, ctx, table).run(q);
   return Decoder<uint32_t>(m, t, opened, ctx, table).run(q);
 }
 

@@ -37,9 +37,11 @@ enum class Addition : uint8_t {
 
 struct OlderMember {
   PlaneFormat format;
-  uint32_t sampleBytes = 4;  // 1: one byte per pixel; 4: one 32-bit word
+  EntryForm literals = EntryForm::kU32LE;  // form of the escape literals
+  uint32_t sampleBytes = 4;  // 1, 2 or 4 bytes per pixel
   ResidualForm form = ResidualForm::kA;
   Addition addition = Addition::kBytes;
+  bool opaque = false;  // every pixel that takes a residual gets alpha 0xFF
   // One class and one 32-bit residual word per group of one-byte pixels,
   // byte k for pixel k; otherwise one class per pixel.
   bool classPerGroup = false;
@@ -54,13 +56,21 @@ struct OlderMember {
   // last pixel of a tail group in row 0 takes the pixel two to the left.
   bool mode4FourthTakesN = false;
   bool tailRow0TakesWW = false;
+  // Mode 4 in the last column takes N only in a tail group; in a full group
+  // it keeps NE (the first pixel of the same row).
+  bool mode4LastColumnInTailOnly = false;
+  // Modes 12 (green first, then red and blue from the nearest neighbour)
+  // and 20 (2W - WW per byte) besides 0-7.
+  bool greenAndGradientModes = false;
   // Pixel (0, 0) in modes 0, 1, 2 and 4 reads no class symbol: class 7
   // unless a class-flag bit of 1 gives it the default.
   bool originForcedClass = false;
   // The first escape literal of row 0's first group is the pixel itself.
   bool firstEscapeIsPixel = false;
-  // Sixteen class contexts, each with its own tree and class-flag section.
+  // Sixteen class contexts, each with its own tree and class-flag section,
+  // chosen by the activity over the bytes of contextMask.
   bool sixteenContexts = false;
+  uint32_t contextMask = 0xFu;
   // After the last pixel, colour bytes above alpha are lowered to it.
   bool alphaClamp = false;
 };

@@ -16,6 +16,7 @@ namespace {
 OlderMember oneChannel(const InflateRule& rule) {
   OlderMember m;
   m.format = PlaneFormat{SectionForm::kOlder, EntryForm::kU32LE, &rule, 0};
+  m.literals = EntryForm::kU32LE;
   m.sampleBytes = 1;
   m.form = ResidualForm::kA;
   m.addition = Addition::kBytes;

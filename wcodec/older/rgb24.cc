@@ -12,7 +12,9 @@ OlderMember rgb24() {
   OlderMember m;
   m.format =
       PlaneFormat{SectionForm::kOlder, EntryForm::kRGB, &inflate_rules::k24, kFixedTableEntries};
+  m.literals = EntryForm::kRGB;
   m.sampleBytes = 4;
+  m.opaque = true;
   m.form = ResidualForm::kA;
   m.addition = Addition::kRGB;
   m.originForcedClass = true;
