@@ -1,6 +1,6 @@
 /* Older-generation W plane decoders: planes with explicit Huffman codes,
- * one byte per pixel (one-channel), 32-bit pixels with a local table, and
- * opaque RGB as 0xFFRRGGBB words.
+ * one byte per pixel (one-channel), 32-bit pixels with a local table,
+ * opaque RGB as 0xFFRRGGBB words, and 16-bit gray values.
  *
  * These entries are given no plane length. They read the plane's extent
  * from its own header fields (entropyOffset + 12 + classBytes + modeBytes +
@@ -61,8 +61,26 @@ KELVO_API uint32_t PVcodecDecoder_32bits_local_table_DIV(void);
 KELVO_API uint32_t PVcodecDecoder_24bits(const uint8_t* plane, uint32_t* out, int w, int h,
                                          const VDec_info* vdec);
 
+/* The same plane driven by info->quality: 11 is lossless with sixteen class
+ * contexts, any other value quantised with the limit 88 - 8 x quality.
+ * Returns the plane's length, 0 on failure or when vdec->localTable is 0. */
+KELVO_API uint32_t PVcodecDecoder_24bits_PNL(const uint8_t* plane, uint32_t* out, int w, int h,
+                                             const VDec_info* vdec, const KelvoDecoderInfo* info);
+
+/* Quantised opaque RGB plane with the step limit `limit` and the block
+ * modes 12 and 20; the sixth argument is not read. Returns the plane's
+ * length, 0 on failure or when vdec->localTable is 0. */
+KELVO_API uint32_t PVcodecDecoder_24bits_NL(const uint8_t* plane, uint32_t* out, int w, int h,
+                                            const VDec_info* vdec, int unused6, int limit);
+
 /* Stub: returns 0 and touches nothing. */
 KELVO_API uint32_t PVcodecDecoder_24bits_DIV(void);
+
+/* Lossless plane of 16-bit values (two bytes predicted apart, one 16-bit
+ * addition). Returns 4 x w x h, 0 on failure or when vdec->localTable is
+ * 0. */
+KELVO_API uint32_t PVcodecDecoder_GrayScale_16bits(const uint8_t* plane, uint16_t* out, int w,
+                                                   int h, const VDec_info* vdec);
 
 KELVO_EXTERN_C_END
 

@@ -37,6 +37,7 @@ OlderImage sourceImage(int w, int h, OlderPixel pixel, uint32_t seed, bool premu
         v |= ((n < 40 ? n : smooth) & 0xFFu) << (8 * k);
       }
       if (pixel == OlderPixel::kByte) v &= 0xFFu;
+      if (pixel == OlderPixel::kGray16) v &= 0xFFFFu;
       if (pixel == OlderPixel::kRGB) v |= 0xFF000000u;
       if (premultiplied) {
         // Colour bytes at most alpha, so the alpha clamp keeps the image.
@@ -114,15 +115,16 @@ void roundTrip(OlderDecoder d, int param, bool premultiplied) {
       const uint32_t bpp = olderPixelBytes(d);
       GuardedBuffer out(img.pixels.size() * bpp);
       const uint32_t result = callOlder(d, enc.plane.data(), out.data(), size.w, size.h, param);
-      const uint32_t want =
-          d == OlderDecoder::kRGB24 ? static_cast<uint32_t>(enc.plane.size())
-                                    : static_cast<uint32_t>(img.pixels.size() * bpp);
-      ASSERT_EQ(result, want);
+      ASSERT_EQ(result, olderResult(d, size.w, size.h, enc.plane.size()));
       ASSERT_TRUE(out.guardIntact());
       std::vector<uint32_t> got(img.pixels.size());
       for (size_t i = 0; i < got.size(); ++i) {
         if (bpp == 1) {
           got[i] = out.data()[i];
+        } else if (bpp == 2) {
+          uint16_t v;
+          std::memcpy(&v, out.data() + 2 * i, 2);
+          got[i] = v;
         } else {
           uint32_t v;
           std::memcpy(&v, out.data() + 4 * i, 4);
@@ -140,6 +142,8 @@ TEST(OlderRoundTrip, LocalTableSixteenContexts) {
   roundTrip(OlderDecoder::kLocalTablePNL, 11, true);
 }
 TEST(OlderRoundTrip, RGB24) { roundTrip(OlderDecoder::kRGB24, 0, false); }
+TEST(OlderRoundTrip, RGB24SixteenContexts) { roundTrip(OlderDecoder::kRGB24PNL, 11, false); }
+TEST(OlderRoundTrip, Gray16) { roundTrip(OlderDecoder::kGray16, 0, false); }
 
 // Quantised members: the writer reconstructs with the step rule, so the
 // decoded image is the writer's, across limits that saturate, clamp the
@@ -154,6 +158,16 @@ TEST(OlderRoundTrip, LocalTableNearLossless) {
   for (int limit : {0, 2, 12, 60, 100000}) {
     SCOPED_TRACE(limit);
     roundTrip(OlderDecoder::kLocalTableNL, limit, true);
+  }
+}
+TEST(OlderRoundTrip, RGB24Quantised) {
+  for (int limit : {0, 5, 48, 300}) {
+    SCOPED_TRACE(limit);
+    roundTrip(OlderDecoder::kRGB24NL, limit, false);
+  }
+  for (int quality : {0, 5, 10, 13}) {
+    SCOPED_TRACE(quality);
+    roundTrip(OlderDecoder::kRGB24PNL, quality, false);
   }
 }
 TEST(OlderRoundTrip, LocalTableByQuality) {

@@ -19,6 +19,9 @@ enum class OlderDecoder {
   kLocalTableNL,
   kLocalTablePNL,  // quality from the call's parameter
   kRGB24,
+  kRGB24PNL,  // quality from the call's parameter
+  kRGB24NL,
+  kGray16,
 };
 
 inline const char* olderName(OlderDecoder d) {
@@ -29,12 +32,27 @@ inline const char* olderName(OlderDecoder d) {
     case OlderDecoder::kLocalTableNL: return "32bits_local_table_NL";
     case OlderDecoder::kLocalTablePNL: return "32bits_local_table_PNL";
     case OlderDecoder::kRGB24: return "24bits";
+    case OlderDecoder::kRGB24PNL: return "24bits_PNL";
+    case OlderDecoder::kRGB24NL: return "24bits_NL";
+    case OlderDecoder::kGray16: return "GrayScale_16bits";
   }
   return "?";
 }
 
 inline uint32_t olderPixelBytes(OlderDecoder d) {
+  if (d == OlderDecoder::kGray16) return 2;
   return d == OlderDecoder::kOneChannel || d == OlderDecoder::kOneChannelNL ? 1u : 4u;
+}
+
+// The 24-bit decoders return the plane's length; the others their output
+// size, which the gray decoder counts at 4 bytes per pixel.
+inline bool olderReturnsPlaneLength(OlderDecoder d) {
+  return d == OlderDecoder::kRGB24 || d == OlderDecoder::kRGB24PNL || d == OlderDecoder::kRGB24NL;
+}
+inline uint32_t olderResult(OlderDecoder d, int w, int h, size_t planeLength) {
+  if (olderReturnsPlaneLength(d)) return static_cast<uint32_t>(planeLength);
+  const uint32_t per = d == OlderDecoder::kGray16 ? 4u : olderPixelBytes(d);
+  return static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * per;
 }
 
 // `param` is the limit of the _NL entries and the quality of _PNL.
@@ -54,13 +72,21 @@ inline uint32_t callOlder(OlderDecoder d, const uint8_t* plane, void* out, int w
       info.quality = param;
       return PVcodecDecoder_32bits_local_table_PNL(plane, words, w, h, 0, &info);
     }
-    case OlderDecoder::kRGB24: {
-      VDec_info vdec{};
-      vdec.localTable = 1;
-      return PVcodecDecoder_24bits(plane, words, w, h, &vdec);
-    }
+    case OlderDecoder::kRGB24:
+    case OlderDecoder::kRGB24PNL:
+    case OlderDecoder::kRGB24NL:
+    case OlderDecoder::kGray16:
+      break;
   }
-  return 0;
+  KelvoDecoderInfo info{};
+  info.quality = param;
+  info.vdec.localTable = 1;
+  if (d == OlderDecoder::kRGB24) return PVcodecDecoder_24bits(plane, words, w, h, &info.vdec);
+  if (d == OlderDecoder::kRGB24PNL)
+    return PVcodecDecoder_24bits_PNL(plane, words, w, h, &info.vdec, &info);
+  if (d == OlderDecoder::kRGB24NL)
+    return PVcodecDecoder_24bits_NL(plane, words, w, h, &info.vdec, 12345, param);
+  return PVcodecDecoder_GrayScale_16bits(plane, static_cast<uint16_t*>(out), w, h, &info.vdec);
 }
 
 // The writer settings of a decoder's planes (`param` as for callOlder).
@@ -105,6 +131,28 @@ inline OlderEncoding olderEncoding(OlderDecoder d, int param) {
       break;
     case OlderDecoder::kRGB24:
       e.pixel = OlderPixel::kRGB;
+      break;
+    case OlderDecoder::kRGB24PNL:
+      e.pixel = OlderPixel::kRGB;
+      if (param == 11) {
+        e.sixteenContexts = true;
+        e.contextBytes = 3;
+        break;
+      }
+      param = 88 - 8 * param;
+      [[fallthrough]];
+    case OlderDecoder::kRGB24NL:
+      e.pixel = OlderPixel::kRGB;
+      e.formB = true;
+      e.quantised = true;
+      e.levelBits = 4;
+      e.divisor = 3;
+      e.limit = param;
+      break;
+    case OlderDecoder::kGray16:
+      e.pixel = OlderPixel::kGray16;
+      e.formB = true;
+      e.mode4LastColumnInTailOnly = true;
       break;
   }
   return e;

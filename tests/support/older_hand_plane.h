@@ -62,6 +62,11 @@ inline Decoded decodeOlder(OlderDecoder d, const Bytes& plane, int w, int h, int
   for (size_t i = 0; i < n; ++i) {
     uint32_t v = out.data()[i];
     if (bpp == 4) std::memcpy(&v, out.data() + 4 * i, 4);
+    if (bpp == 2) {
+      uint16_t s;
+      std::memcpy(&s, out.data() + 2 * i, 2);
+      v = s;
+    }
     r.pixels.push_back(v);
   }
   return r;

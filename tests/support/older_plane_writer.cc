@@ -225,7 +225,8 @@ uint32_t Encoder::predict(uint8_t mode, int x, int y, int x0, int width, bool ta
       if (mode == 1) return rec_[i - w_];
       if (mode == 2) return rec_[i - w_ - 1];
       const bool fourthOfFull = !tail && x == x0 + 3;
-      if (x == w_ - 1 || (fourthOfFull && enc_.mode4FourthTakesN)) return rec_[i - w_];
+      const bool lastColumn = x == w_ - 1 && (tail || !enc_.mode4LastColumnInTailOnly);
+      if (lastColumn || (fourthOfFull && enc_.mode4FourthTakesN)) return rec_[i - w_];
       return rec_[i - w_ + 1];
     }
     case 3:
@@ -258,7 +259,11 @@ int32_t Encoder::step(int x, int y) const {
 // the pixel a decoder rebuilds from it.
 uint32_t Encoder::chooseResidual(uint32_t target, uint32_t p, int32_t s, uint32_t* recon) const {
   switch (enc_.pixel) {
+    case OlderPixel::kGray16:
+      *recon = target & 0xFFFFu;
+      return (target - p) & 0xFFFFu;
     case OlderPixel::kRGB:
+      if (formB()) break;
       *recon = ((p + ((target - p) & 0xFFFFFFu)) & 0xFFFFFFu) | 0xFF000000u;
       return (target - p) & 0xFFFFFFu;
     case OlderPixel::kWord:
@@ -270,8 +275,8 @@ uint32_t Encoder::chooseResidual(uint32_t target, uint32_t p, int32_t s, uint32_
     case OlderPixel::kByte:
       break;
   }
-  const int bytes = enc_.pixel == OlderPixel::kByte ? 1 : 4;
-  uint32_t r = 0, out = 0;
+  const int bytes = enc_.pixel == OlderPixel::kByte ? 1 : enc_.pixel == OlderPixel::kRGB ? 3 : 4;
+  uint32_t r = 0, out = enc_.pixel == OlderPixel::kRGB ? 0xFF000000u : 0u;
   for (int k = 0; k < bytes; ++k) {
     const int q = (k == 3) ? 1 : s + 1;  // alpha is never scaled
     const int diff = static_cast<int8_t>(static_cast<uint8_t>(byteOf(target, k) - byteOf(p, k)));
@@ -288,7 +293,7 @@ int Encoder::context(int x, int y) const {
   const size_t i = at(x, y);
   const uint32_t W = rec_[i - 1], N = rec_[i - w_], NW = rec_[i - w_ - 1];
   int g = 0;
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < enc_.contextBytes; ++k) {
     const int wv = byteOf(W, k), nv = byteOf(N, k), nwv = byteOf(NW, k);
     g += std::abs(nv - nwv) + std::abs(wv - nv) + std::abs(nwv - wv);
   }
@@ -335,8 +340,11 @@ void Encoder::putClass(int cls, int ctx) {
 }
 
 void Encoder::putEscape(uint32_t literal) {
-  const int n = enc_.pixel == OlderPixel::kRGB ? 3 : 4;
-  if (n == 3) {
+  const int n = enc_.pixel == OlderPixel::kRGB ? 3 : enc_.pixel == OlderPixel::kGray16 ? 2 : 4;
+  if (n == 2) {
+    parts_.escapes.push_back(static_cast<uint8_t>(literal));
+    parts_.escapes.push_back(static_cast<uint8_t>(literal >> 8));
+  } else if (n == 3) {
     parts_.escapes.push_back(static_cast<uint8_t>(literal >> 16));
     parts_.escapes.push_back(static_cast<uint8_t>(literal >> 8));
     parts_.escapes.push_back(static_cast<uint8_t>(literal));
@@ -404,10 +412,11 @@ void Encoder::encodePixel(uint8_t mode, int x, int y, int x0, int width, bool ta
       used_.resize(slot + 1, false);
       table_.resize(slot + 1, 0);
     }
-    if (used_[slot] && table_[slot] != target) throw std::logic_error("origin slot taken");
+    const uint32_t value = enc_.pixel == OlderPixel::kRGB ? target & 0xFFFFFFu : target;
+    if (used_[slot] && table_[slot] != value) throw std::logic_error("origin slot taken");
     used_[slot] = true;
-    table_[slot] = target;
-    indexOf_.emplace(target, slot);
+    table_[slot] = value;
+    indexOf_.emplace(value, slot);
     parts_.indexBits.put(0, 5 + enc_.base);
     rec_[i] = target;
     ++tableResiduals_;
@@ -449,7 +458,9 @@ void Encoder::encodePixel(uint8_t mode, int x, int y, int x0, int width, bool ta
 
 EncodedOlderPlane Encoder::run() {
   parts_.base = enc_.base;
-  parts_.entryForm = enc_.pixel == OlderPixel::kRGB ? TableEntry::kRGB : TableEntry::kU32LE;
+  parts_.entryForm = enc_.pixel == OlderPixel::kRGB      ? TableEntry::kRGB
+                     : enc_.pixel == OlderPixel::kGray16 ? TableEntry::kU16BE
+                                                         : TableEntry::kU32LE;
   parts_.modeCode = explicitCode(enc_.modeLengths);
   classCode_ = explicitCode(enc_.classLengths);
   parts_.classCode = classCode_;

@@ -74,6 +74,9 @@ enum class OlderPixel {
   kByte,  // one byte per pixel, one class and one 32-bit residual word per group
   kWord,  // 32-bit pixels, 32-bit addition with carries (form A) or byte-wise (form B)
   kRGB,   // 0xFFRRGGBB pixels, 3-byte entries, 24-bit addition with carries
+          // (form A) or channel by channel (form B)
+  kGray16,  // 16-bit values, 16-bit big-endian entries, 16-bit little-endian
+            // escapes, one 16-bit addition
 };
 
 struct OlderEncoding {
@@ -81,6 +84,8 @@ struct OlderEncoding {
   bool formB = false;              // classes 1 escape, 2-7 table classes 0-5
   bool mode4FourthTakesN = false;  // near-lossless members
   bool tailRow0TakesWW = false;    // mode 4, last tail pixel of row 0
+  bool mode4LastColumnInTailOnly = false;  // a full group keeps NE in the last column
+  int contextBytes = 4;            // bytes of the sixteen-context activity
   bool sixteenContexts = false;    // per-pixel class contexts (32-bit lossless)
   bool alphaClamp = false;         // the decoded colour bytes are lowered to alpha at the end
   // Quantised reconstruction.

@@ -27,6 +27,13 @@ uint32_t decodeLocalTablePNL(const uint8_t* plane, size_t size, uint32_t* out, s
 
 uint32_t decodeRGB24(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
                      int h, const VDec_info* vdec);
+uint32_t decodeRGB24PNL(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
+                        int h, const VDec_info* vdec, const KelvoDecoderInfo* info);
+uint32_t decodeRGB24NL(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
+                       int h, const VDec_info* vdec, int limit);
+
+uint32_t decodeGray16(const uint8_t* plane, size_t size, uint16_t* out, size_t outBytes, int w,
+                      int h, const VDec_info* vdec);
 
 }  // namespace kelvo::older
 

@@ -364,8 +364,8 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   // escape literal per class decision at most, and the descriptor block with
   // flag sections for every decision. The current generation's budget covers
   // both older descriptor forms (their largest heads lie within its slack).
-  const SideBudget budget = currentSideBudget(t.width, t.height, m.classPerGroup ? 4 : 1,
-                                              entrySize(m.format.entries));
+  const SideBudget budget =
+      currentSideBudget(t.width, t.height, m.classPerGroup ? 4 : 1, entrySize(m.literals));
   PlaneFormat format = m.format;
   format.budget = &budget;
   OlderPlane opened;

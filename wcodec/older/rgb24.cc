@@ -1,5 +1,7 @@
-// Older lossless 24-bit decoder: opaque RGB into 0xFFRRGGBB words, 3-byte
-// table entries and escape literals, the fixed table of 4066 entries.
+// Older 24-bit decoders: opaque RGB into 0xFFRRGGBB words, 3-byte table
+// entries and escape literals, the fixed table of 4066 entries; lossless,
+// driven by quality (sixteen class contexts at 11, quantised otherwise) and
+// near-lossless with a caller's limit and modes 12 and 20.
 #include "kelvo_wolder.h"
 #include "wcodec/older/older_decoders.h"
 #include "wcodec/older/older_engine.h"
@@ -8,10 +10,12 @@
 namespace kelvo::older {
 namespace {
 
-OlderMember rgb24() {
+constexpr int kLosslessQuality = 11;
+
+// Lossless: form A, one 24-bit addition with carries.
+OlderMember rgb24(const InflateRule& rule) {
   OlderMember m;
-  m.format =
-      PlaneFormat{SectionForm::kOlder, EntryForm::kRGB, &inflate_rules::k24, kFixedTableEntries};
+  m.format = PlaneFormat{SectionForm::kOlder, EntryForm::kRGB, &rule, kFixedTableEntries};
   m.literals = EntryForm::kRGB;
   m.sampleBytes = 4;
   m.opaque = true;
@@ -21,19 +25,69 @@ OlderMember rgb24() {
   m.firstEscapeIsPixel = true;
   return m;
 }
-const OlderMember kRGB24 = rgb24();
+
+OlderMember contexts(const InflateRule& rule) {
+  OlderMember m = rgb24(rule);
+  m.sixteenContexts = true;
+  m.contextMask = 0x7u;
+  return m;
+}
+
+// Quantised: form B, each colour channel by itself with the step.
+OlderMember quantised(const InflateRule& rule) {
+  OlderMember m = rgb24(rule);
+  m.form = ResidualForm::kB;
+  m.addition = Addition::kBytes;
+  m.quantised = true;
+  m.levelBits = 4;
+  m.divisor = 3;
+  m.quantMask = 0x00FFFFFFu;
+  m.activityMask = 0x7u;
+  return m;
+}
+
+OlderMember nearLossless() {
+  OlderMember m = quantised(inflate_rules::k24NL);
+  m.greenAndGradientModes = true;
+  return m;
+}
+
+const OlderMember kRGB24 = rgb24(inflate_rules::k24);
+const OlderMember kQualityLossless = contexts(inflate_rules::k24PNL);
+const OlderMember kQualityQuantised = quantised(inflate_rules::k24PNL);
+const OlderMember kNearLossless = nearLossless();
+
+// The result of the 24-bit members: the plane's length.
+uint32_t decodeToLength(const OlderMember& m, const uint8_t* plane, size_t size,
+                        const OlderTarget& t, const VDec_info* vdec) {
+  // Without a local table the plane is not read at all.
+  if (!vdec || vdec->localTable == 0) return 0;
+  if (!decodeOlderPlane(m, plane, size, t)) return 0;
+  PlaneContainer c;
+  if (!readPlaneContainer(plane, size, SectionForm::kOlder, &c)) return 0;
+  return c.planeLength();
+}
 
 }  // namespace
 
 uint32_t decodeRGB24(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
                      int h, const VDec_info* vdec) {
-  // Without a local table the plane is not read at all.
-  if (!vdec || vdec->localTable == 0) return 0;
-  const OlderTarget t{out, outBytes, w, h, 0};
-  if (!decodeOlderPlane(kRGB24, plane, size, t)) return 0;
-  PlaneContainer c;
-  if (!readPlaneContainer(plane, size, SectionForm::kOlder, &c)) return 0;
-  return c.planeLength();
+  return decodeToLength(kRGB24, plane, size, {out, outBytes, w, h, 0}, vdec);
+}
+
+uint32_t decodeRGB24PNL(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
+                        int h, const VDec_info* vdec, const KelvoDecoderInfo* info) {
+  if (!vdec || vdec->localTable == 0 || !info) return 0;
+  const int quality = info->quality;
+  // 88 - 8 x quality in 64 bits: any int quality, no overflow.
+  const int64_t limit = 88 - 8 * static_cast<int64_t>(quality);
+  const OlderMember& m = quality == kLosslessQuality ? kQualityLossless : kQualityQuantised;
+  return decodeToLength(m, plane, size, {out, outBytes, w, h, limit}, vdec);
+}
+
+uint32_t decodeRGB24NL(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
+                       int h, const VDec_info* vdec, int limit) {
+  return decodeToLength(kNearLossless, plane, size, {out, outBytes, w, h, limit}, vdec);
 }
 
 }  // namespace kelvo::older
@@ -45,6 +99,22 @@ extern "C" KELVO_API uint32_t PVcodecDecoder_24bits(const uint8_t* plane, uint32
   CoreLengths n;
   if (!vdec || vdec->localTable == 0 || !coreLengths(plane, w, h, 4, &n)) return 0;
   return decodeRGB24(plane, n.planeBytes, out, n.outBytes, w, h, vdec);
+}
+
+extern "C" KELVO_API uint32_t PVcodecDecoder_24bits_PNL(const uint8_t* plane, uint32_t* out,
+                                                        int w, int h, const VDec_info* vdec,
+                                                        const KelvoDecoderInfo* info) {
+  CoreLengths n;
+  if (!vdec || vdec->localTable == 0 || !info || !coreLengths(plane, w, h, 4, &n)) return 0;
+  return decodeRGB24PNL(plane, n.planeBytes, out, n.outBytes, w, h, vdec, info);
+}
+
+extern "C" KELVO_API uint32_t PVcodecDecoder_24bits_NL(const uint8_t* plane, uint32_t* out, int w,
+                                                       int h, const VDec_info* vdec, int,
+                                                       int limit) {
+  CoreLengths n;
+  if (!vdec || vdec->localTable == 0 || !coreLengths(plane, w, h, 4, &n)) return 0;
+  return decodeRGB24NL(plane, n.planeBytes, out, n.outBytes, w, h, vdec, limit);
 }
 
 extern "C" KELVO_API uint32_t PVcodecDecoder_24bits_DIV(void) { return 0; }
