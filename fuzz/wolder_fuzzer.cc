@@ -5,11 +5,11 @@
 
 // Input: [decoder][width][height][parameter] then the plane. The parameter
 // is the limit of the near-lossless decoders (-64 to 191) and selects the
-// quality of the quality-driven one (11, lossless, when it is even).
+// quality of the quality-driven ones (11, lossless, when it is even).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > kelvo::fuzz::kMaxInput) return 0;
   kelvo::fuzz::silenceLog();
-  const uint8_t decoder = data[0] % 6;
+  const uint8_t decoder = data[0] % 9;
   const int w = data[1] % 72;
   const int h = data[2] % 72;
   const int param = static_cast<int>(data[3]) - 64;
@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* p = plane.empty() ? nullptr : plane.data();
   const size_t pixels = static_cast<size_t>(w) * h;
   std::vector<uint8_t> bytes(decoder < 2 ? pixels : 0);
-  std::vector<uint32_t> words(decoder < 2 ? 0 : pixels);
+  std::vector<uint32_t> words(decoder < 2 || decoder == 8 ? 0 : pixels);
+  std::vector<uint16_t> values(decoder == 8 ? pixels : 0);
   KelvoDecoderInfo info{};
   info.quality = (data[3] & 1) ? data[3] % 13 : 11;
   VDec_info vdec{};
@@ -34,13 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4:
       r = decodeLocalTablePNL(p, plane.size(), words.data(), words.size() * 4, w, h, &info);
       break;
+    case 5: r = decodeRGB24(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec); break;
+    case 6:
+      r = decodeRGB24PNL(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec, &info);
+      break;
+    case 7:
+      r = decodeRGB24NL(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec, param);
+      break;
     default:
-      r = decodeRGB24(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec);
+      r = decodeGray16(p, plane.size(), values.data(), values.size() * 2, w, h, &vdec);
       break;
   }
   if (r != 0) {
     kelvo::fuzz::touch(bytes.data(), bytes.size());
     kelvo::fuzz::touch(reinterpret_cast<const uint8_t*>(words.data()), words.size() * 4);
+    kelvo::fuzz::touch(reinterpret_cast<const uint8_t*>(values.data()), values.size() * 2);
   }
   return 0;
 }

@@ -28,13 +28,27 @@ uint32_t callCore(OlderDecoder d, const Bytes& plane, size_t size, GuardedBuffer
       info.quality = param;
       return older::decodeLocalTablePNL(plane.data(), size, words, out.size(), w, h, &info);
     }
-    case OlderDecoder::kRGB24: {
-      VDec_info vdec{};
-      vdec.localTable = 1;
-      return older::decodeRGB24(plane.data(), size, words, out.size(), w, h, &vdec);
-    }
+    case OlderDecoder::kRGB24:
+    case OlderDecoder::kRGB24PNL:
+    case OlderDecoder::kRGB24NL:
+    case OlderDecoder::kGray16:
+      break;
   }
-  return 0;
+  KelvoDecoderInfo info{};
+  info.quality = param;
+  info.vdec.localTable = 1;
+  const uint8_t* p = plane.data();
+  switch (d) {
+    case OlderDecoder::kRGB24:
+      return older::decodeRGB24(p, size, words, out.size(), w, h, &info.vdec);
+    case OlderDecoder::kRGB24PNL:
+      return older::decodeRGB24PNL(p, size, words, out.size(), w, h, &info.vdec, &info);
+    case OlderDecoder::kRGB24NL:
+      return older::decodeRGB24NL(p, size, words, out.size(), w, h, &info.vdec, param);
+    default:
+      return older::decodeGray16(p, size, reinterpret_cast<uint16_t*>(out.data()), out.size(), w,
+                                 h, &info.vdec);
+  }
 }
 
 // A good 4 x 4 plane of 32-bit pixels (one escape, table classes, no
@@ -163,6 +177,30 @@ const Malformed kCases[] = {
      }},
     {"sixteen-context descriptor cut short", OlderDecoder::kLocalTablePNL, 4, 4, 11,
      [] { return goodWords().bytes(); }},
+    {"mode 13 where only 12 and 20 are added", OlderDecoder::kRGB24NL, 4, 1, 0,
+     [] {
+       HandPlane p(TableEntry::kRGB);
+       p.p.table = {0};
+       p.p.quantStream = {0};
+       p.p.flags.mode = true;
+       p.p.flags.defaultMode = 13;
+       p.p.flags.modeFlags = {0x80};
+       for (int i = 0; i < 4; ++i) p.cls(8);
+       return p.bytes();
+     }},
+    {"gray: fixed table of 4067 entries", OlderDecoder::kGray16, 1, 1, 0,
+     [] {
+       HandPlane p(TableEntry::kU16BE);
+       p.p.table.assign(4067, 0);
+       p.mode(0).index(0, 5);
+       return p.bytes();
+     }},
+    {"24-bit by quality 11 without the sixteen-context block", OlderDecoder::kRGB24PNL, 2, 1, 11,
+     [] {
+       HandPlane p(TableEntry::kRGB);
+       p.mode(0).escape(0).cls(8);
+       return p.bytes();
+     }},
     {"fixed table of 4067 entries", OlderDecoder::kRGB24, 1, 1, 0,
      [] {
        HandPlane p(TableEntry::kRGB);

@@ -70,7 +70,100 @@ HandPlane nearLosslessStep(uint8_t levels) {
   return p;
 }
 
+HandPlane gray() { return HandPlane(TableEntry::kU16BE, TableEntry::kU16LE); }
+
+// 16-bit gray, 4 x 1: the origin from table entry 31, a table residual
+// carrying into the high byte, the first escape of the group unchanged, a
+// carry out of the high byte lost.
+HandPlane grayCarries() {
+  HandPlane p = gray();
+  p.p.table.assign(32, 0);
+  p.p.table[0] = 0x000A;
+  p.p.table[1] = 0x0001;
+  p.p.table[31] = 0x01FA;
+  p.mode(0).index(0, 5).cls(2).cls(1).escape(0xFFFF).cls(3).index(0, 1);
+  return p;
+}
+
+// 16-bit gray, 4 x 2 in mode 4: row 1 shows each pixel's neighbour.
+HandPlane grayMode4() {
+  HandPlane p = gray();
+  p.p.table.assign(32, 0);
+  p.p.table[0] = 10;
+  p.p.table[31] = 10;
+  p.mode(4).index(0, 5).cls(1).escape(20).cls(2).cls(2);
+  for (int i = 0; i < 4; ++i) p.cls(8);
+  return p;
+}
+
+// 24-bit quantised, 2 x 2, quant level 2: pixel (1, 1) has W = (10, 20, 30),
+// N = (20, 30, 40), NW = (15, 30, 35), activity 96, and adds the escape
+// (01, 02, FF) to W.
+HandPlane rgbStep() {
+  HandPlane p(TableEntry::kRGB);
+  p.p.table.assign(32, 0);
+  p.p.table[31] = 0x153035;
+  p.p.quantStream = {0x20};
+  p.mode(0).index(0, 5).cls(1).escape(0x203040).cls(1).escape(0xFBF0FB).cls(1).escape(0x0102FF);
+  return p;
+}
+
+// Mode 12 on row 4 of a 2 x 5 plane whose rows 0-3 are (10, 50, 10) but
+// for pixel (1, 3) = (20, 60, 20); limit 0, so every step is 0.
+HandPlane rgbGreen(bool escapeAtEnd) {
+  HandPlane p(TableEntry::kRGB);
+  p.p.modeCode = explicitCode({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});
+  p.p.table.assign(32, 0);
+  p.p.table[31] = 0x105010;
+  p.p.quantStream = {0x00};
+  p.mode(0).index(0, 5).cls(8);
+  for (int i = 0; i < 4; ++i) p.cls(8);
+  p.cls(8).cls(1).escape(0x101010);
+  p.mode(12).cls(7).escape(0x200220);
+  if (escapeAtEnd)
+    p.cls(7).escape(0x000200);
+  else
+    p.cls(8);
+  return p;
+}
+
 const Vector kVectors[] = {
+    {"gray: 16-bit carries, the first escape unchanged", OlderDecoder::kGray16, 4, 1, 0,
+     grayCarries, {0x01FA, 0x0204, 0xFFFF, 0x0000}},
+    {"gray: table entries big-endian, escapes little-endian", OlderDecoder::kGray16, 2, 1, 0,
+     [] {
+       HandPlane p = gray();
+       p.p.table.assign(32, 0);
+       p.p.table[31] = 0x3412;
+       p.mode(0).index(0, 5).cls(1).escape(0x1234);
+       return p;
+     },
+     {0x3412, 0x1234}},
+    {"gray: mode 4 keeps NE in the last column of a full group", OlderDecoder::kGray16, 4, 2, 0,
+     grayMode4, {10, 20, 30, 40, 10, 30, 40, 10}},
+    {"24-bit quality 5: step 16, each channel by itself", OlderDecoder::kRGB24PNL, 2, 2, 5,
+     rgbStep, {0xFF153035, 0xFF203040, 0xFF102030, 0xFF21421F}},
+    {"24-bit limit 48 is quality 5", OlderDecoder::kRGB24NL, 2, 2, 48, rgbStep,
+     {0xFF153035, 0xFF203040, 0xFF102030, 0xFF21421F}},
+    {"24-bit mode 20: 2W - WW per byte, clamped", OlderDecoder::kRGB24NL, 3, 1, 7,
+     [] {
+       HandPlane p(TableEntry::kRGB);
+       p.p.flags.mode = true;
+       p.p.flags.defaultMode = 20;
+       p.p.flags.modeFlags = {0x80};
+       p.p.quantStream = {0x00};
+       p.cls(1).escape(0x702010).cls(1).escape(0xA0D0D0).cls(8);
+       return p;
+     },
+     {0xFF702010, 0xFF8010F0, 0xFF9000FF}},
+    {"24-bit mode 12: ties pick N, no residual keeps NW", OlderDecoder::kRGB24NL, 2, 5, 0,
+     [] { return rgbGreen(false); },
+     {0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010,
+      0xFF206020, 0xFF305230, 0xFF105010}},
+    {"24-bit mode 12: the nearest green is W's", OlderDecoder::kRGB24NL, 2, 5, 0,
+     [] { return rgbGreen(true); },
+     {0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010,
+      0xFF206020, 0xFF305230, 0xFF305230}},
     {"form A: a carry runs into the next byte", OlderDecoder::kLocalTable, 2, 1, 0,
      [] { return carries(0x000000FF, 0x00000001); }, {0x000000FF, 0x00000100}},
     {"form A: a carry out of alpha is lost", OlderDecoder::kLocalTable, 2, 1, 0,
@@ -181,10 +274,7 @@ TEST(OlderVectors, HandComputed) {
     SCOPED_TRACE(v.name);
     const Bytes plane = v.build().bytes();
     const Decoded d = decodeOlder(v.decoder, plane, v.w, v.h, v.param);
-    const uint32_t want = v.decoder == OlderDecoder::kRGB24
-                              ? static_cast<uint32_t>(plane.size())
-                              : static_cast<uint32_t>(v.w * v.h * olderPixelBytes(v.decoder));
-    EXPECT_EQ(d.result, want);
+    EXPECT_EQ(d.result, olderResult(v.decoder, v.w, v.h, plane.size()));
     EXPECT_TRUE(d.guardIntact);
     EXPECT_EQ(d.pixels, v.want);
   }

@@ -18,12 +18,19 @@ std::vector<Bytes> olderSeeds() {
                         {OlderDecoder::kLocalTable, 2, 64},
                         {OlderDecoder::kLocalTableNL, 3, 64 + 30},
                         {OlderDecoder::kLocalTablePNL, 4, 64},
-                        {OlderDecoder::kRGB24, 5, 64}};
+                        {OlderDecoder::kRGB24, 5, 64},
+                        {OlderDecoder::kRGB24PNL, 6, 64},
+                        {OlderDecoder::kRGB24PNL, 6, 64 + 5},
+                        {OlderDecoder::kRGB24NL, 7, 64 + 40},
+                        {OlderDecoder::kGray16, 8, 64}};
   std::vector<Bytes> out;
   for (const Seed& s : seeds) {
     for (int size : {5, 18}) {
-      OlderEncoding e = olderEncoding(s.decoder, s.param - 64);
-      if (s.decoder == OlderDecoder::kLocalTablePNL) e = olderEncoding(s.decoder, 11);
+      // The quality the fuzz target derives from the parameter byte.
+      const int quality = (s.param & 1) ? s.param % 13 : 11;
+      const bool byQuality =
+          s.decoder == OlderDecoder::kLocalTablePNL || s.decoder == OlderDecoder::kRGB24PNL;
+      OlderEncoding e = olderEncoding(s.decoder, byQuality ? quality : s.param - 64);
       e.mode = [](int bx, int by) { return static_cast<uint8_t>((bx * 3 + by) % 8); };
       e.level = [](int bx, int by) { return static_cast<uint8_t>((bx + by) % 4); };
       e.classFlags = size > 10;
@@ -31,7 +38,8 @@ std::vector<Bytes> olderSeeds() {
       OlderImage img{size, size + 1, {}};
       for (int i = 0; i < size * (size + 1); ++i) {
         uint32_t v = 0x80000000u | static_cast<uint32_t>(i * 0x010305u + (i % 7) * 0x70);
-        if (s.decoder == OlderDecoder::kRGB24) v |= 0xFF000000u;
+        if (olderReturnsPlaneLength(s.decoder)) v |= 0xFF000000u;
+        if (s.decoder == OlderDecoder::kGray16) v &= 0xFFFFu;
         if (olderPixelBytes(s.decoder) == 1) v &= 0xFFu;
         img.pixels.push_back(v & (e.alphaClamp ? 0xFF7F7F7Fu : 0xFFFFFFFFu));
       }

@@ -18,7 +18,8 @@ namespace kelvo::test {
 
 class HandPlane {
  public:
-  explicit HandPlane(TableEntry form = TableEntry::kU32LE) {
+  explicit HandPlane(TableEntry form = TableEntry::kU32LE) : HandPlane(form, form) {}
+  HandPlane(TableEntry form, TableEntry literals) : literals_(literals) {
     p.entryForm = form;
     p.classCode = explicitCode({3, 3, 3, 3, 3, 3, 3, 4, 4});
     p.modeCode = explicitCode({3, 3, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -35,15 +36,18 @@ class HandPlane {
     p.indexBits.put(v, bits);
     return *this;
   }
-  // An escape literal in the table's entry form (32-bit LE or R, G, B).
+  // An escape literal in the literal form (by default the table's).
   HandPlane& escape(uint32_t v) {
-    const Bytes b = writeLocalTable({v}, p.entryForm);
+    const Bytes b = writeLocalTable({v}, literals_);
     p.escapes.insert(p.escapes.end(), b.begin(), b.end());
     return *this;
   }
   Bytes bytes() const { return writeOlderPlane(p); }
 
   OlderPlaneParts p;
+
+ private:
+  TableEntry literals_;
 };
 
 struct Decoded {
