@@ -1,6 +1,7 @@
 /* Older-generation W plane decoders: planes with explicit Huffman codes,
  * one byte per pixel (one-channel), 32-bit pixels with a local table,
- * opaque RGB as 0xFFRRGGBB words, and 16-bit gray values.
+ * opaque RGB as 0xFFRRGGBB words, 16-bit gray values, and the planes of
+ * animation frames that copy blocks from the previous frame.
  *
  * These entries are given no plane length. They read the plane's extent
  * from its own header fields (entropyOffset + 12 + classBytes + modeBytes +
@@ -75,6 +76,20 @@ KELVO_API uint32_t PVcodecDecoder_24bits_NL(const uint8_t* plane, uint32_t* out,
 
 /* Stub: returns 0 and touches nothing. */
 KELVO_API uint32_t PVcodecDecoder_24bits_DIV(void);
+
+/* Inter-frame opaque RGB plane: block mode 7 copies from `previous` (the
+ * previous frame, w x h words; it may be `out` itself) displaced by the
+ * motion vector of each 8x8 block. Returns the plane's length, 0 on
+ * failure or when vdec->localTable is 0. */
+KELVO_API uint32_t PVcodecDecoder_24bits_Animation(const uint8_t* plane, uint32_t* out, int w,
+                                                   int h, const VDec_info* vdec,
+                                                   const uint32_t* previous);
+
+/* The same for 16-bit values; the plane carries a motion table only when
+ * hasMotion is non-zero (without one, a mode-7 block fails the plane). */
+KELVO_API uint32_t PVcodecDecoder_16bits_Animation(const uint8_t* plane, uint16_t* out, int w,
+                                                   int h, const VDec_info* vdec,
+                                                   const uint16_t* previous, int hasMotion);
 
 /* Lossless plane of 16-bit values (two bytes predicted apart, one 16-bit
  * addition). Returns 4 x w x h, 0 on failure or when vdec->localTable is

@@ -32,6 +32,13 @@ uint32_t decodeRGB24PNL(const uint8_t* plane, size_t size, uint32_t* out, size_t
 uint32_t decodeRGB24NL(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
                        int h, const VDec_info* vdec, int limit);
 
+uint32_t decodeRGB24Animation(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes,
+                              int w, int h, const VDec_info* vdec, const uint32_t* previous,
+                              size_t previousBytes);
+uint32_t decode16Animation(const uint8_t* plane, size_t size, uint16_t* out, size_t outBytes,
+                           int w, int h, const VDec_info* vdec, const uint16_t* previous,
+                           size_t previousBytes, int hasMotion);
+
 uint32_t decodeGray16(const uint8_t* plane, size_t size, uint16_t* out, size_t outBytes, int w,
                       int h, const VDec_info* vdec);
 

@@ -14,6 +14,7 @@ namespace kelvo::older {
 namespace {
 
 constexpr uint32_t kLastMode = 7;
+constexpr uint32_t kMotionMode = 7;  // in inter-frame planes
 constexpr uint32_t kGreenMode = 12;
 constexpr uint32_t kGradientMode = 20;
 constexpr uint32_t kNoResidual = 8;     // classes from 8 up take no residual
@@ -68,10 +69,12 @@ class Decoder {
         contexts_(contexts),
         table_(table),
         base_(plane.opened.container.classParam),
-        literalBytes_(entrySize(m.literals)),
+        previous_(static_cast<const Sample*>(t.previous)),
+        literalBytes_(m.byteLiterals ? 1 : entrySize(m.literals)),
         literalForm_(m.literals) {}
 
   bool run(BitReader* quant);
+  void setMotion(const uint8_t* motion) { motion_ = motion; }
 
  private:
   uint32_t at(int64_t i) const { return i >= 0 ? static_cast<uint32_t>(out_[i]) : 0u; }
@@ -88,6 +91,7 @@ class Decoder {
   uint32_t add(uint32_t p, uint32_t v, uint32_t step) const;
   bool group(uint32_t mode, uint32_t x0, uint32_t width, bool tail, uint32_t y);
   bool greenPixel(uint32_t x, uint32_t y, int64_t i);
+  bool motionSource(uint32_t x0, uint32_t width, uint32_t y, int64_t* source) const;
   bool readersOk() const {
     return r_.ok() && (!contexts_ || contexts_->ok());
   }
@@ -101,6 +105,9 @@ class Decoder {
   ContextClasses* contexts_;
   const LocalTable& table_;
   const uint32_t base_;
+  const Sample* previous_;
+  const uint8_t* motion_ = nullptr;
+  uint32_t noColumnRuleFrom_ = UINT32_MAX;  // first row without the column-0 rule
   const uint32_t literalBytes_;
   const EntryForm literalForm_;
   std::unique_ptr<uint8_t, FreeBytes> levels_;
@@ -118,10 +125,10 @@ int64_t Decoder<Sample>::singleNeighbour(uint32_t mode, uint32_t x, uint32_t y, 
   const int64_t w = w_;
   if (y == 0) return (mode == 4 && tail && x == x0 + width - 1 && m_.tailRow0TakesWW) ? -2 : -1;
   int64_t off;
-  if (x == 0)
+  if (x == 0 && y < noColumnRuleFrom_)
     off = -w;
   else
-    off = mode == 0 ? -1 : mode == 1 ? -w : mode == 2 ? -w - 1 : 1 - w;
+    off = mode == 0 ? -1 : mode == 1 ? -w : mode == 2 ? -w - 1 : mode == 3 ? -2 : 1 - w;
   if (mode == 4) {
     if (x == w_ - 1 && (tail || !m_.mode4LastColumnInTailOnly))
       off -= 1;
@@ -135,7 +142,7 @@ template <class Sample>
 uint32_t Decoder<Sample>::predict(uint32_t mode, uint32_t x, uint32_t y, int64_t i, uint32_t x0,
                                   uint32_t width, bool tail) const {
   const int64_t w = w_;
-  if (mode == 3) return wpredict::perByte<4>(at(i - 1), at(i - w), at(i - w - 1), wpredict::median);
+  if (mode == 3 && !m_.mode3TakesWW) return wpredict::perByte<4>(at(i - 1), at(i - w), at(i - w - 1), wpredict::median);
   if (mode == 7) return wpredict::avg2(at(i - 1), at(i - w));
   if (mode == kGradientMode)
     return wpredict::perByte<4>(at(i - 1), at(i - 2), 0, [](uint32_t a, uint32_t b, uint32_t) {
@@ -180,7 +187,7 @@ bool Decoder<Sample>::residual(uint32_t cls, ResidualForm form, bool firstGroup,
   if (escape) {
     const uint8_t* p = r_.escapes.take(literalBytes_);
     if (!p) return false;
-    *value = loadEntry(literalForm_, p);
+    *value = m_.byteLiterals ? p[0] : loadEntry(literalForm_, p);
     if (m_.firstEscapeIsPixel && firstGroup && firstEscapePending_) {
       firstEscapePending_ = false;
       *literalPixel = true;
@@ -232,6 +239,8 @@ template <class Sample>
 bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tail, uint32_t y) {
   const bool extra = m_.greenAndGradientModes && (mode == kGreenMode || mode == kGradientMode);
   if (mode > kLastMode && !extra) return false;
+  int64_t source = -1;  // mode 7 of an inter-frame plane: the first pixel's source
+  if (m_.interFrame && mode == kMotionMode && !motionSource(x0, width, y, &source)) return false;
   const int64_t w = w_;
   const int64_t i0 = static_cast<int64_t>(y) * w + x0;
   if (mode == wpredict::kCopyLeft) {
@@ -263,12 +272,16 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
       if (!greenPixel(x0 + k, y, i0 + k)) return false;
     return true;
   }
-  const bool single = wpredict::isSingleNeighbour(mode);
+  const bool single =
+      wpredict::isSingleNeighbour(mode) || (mode == 3 && m_.mode3TakesWW);
   const bool firstGroup = y == 0 && x0 == 0;
   for (uint32_t k = 0; k < width; ++k) {
     const uint32_t x = x0 + k;
     const int64_t i = i0 + k;
-    const uint32_t p = predict(mode, x, y, i, x0, width, tail);
+    // The source is read before the pixel is written: the output may be the
+    // previous frame, and no source lies before the pixel it serves.
+    const uint32_t p = source >= 0 ? static_cast<uint32_t>(previous_[source + k])
+                                   : predict(mode, x, y, i, x0, width, tail);
     const uint32_t cls =
         (m_.originForcedClass && i == 0 && single) ? originClass() : classAt(x, y, i);
     if (cls >= kNoResidual) {
@@ -283,6 +296,22 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
     else
       out_[i] = static_cast<Sample>(add(p, v, stepAt(x, y, i)));
   }
+  return true;
+}
+
+// The previous-frame index of a mode-7 group's first pixel, displaced by
+// its 8x8 block's motion vector. False without a motion table or when the
+// group's last source lies beyond the previous frame.
+template <class Sample>
+bool Decoder<Sample>::motionSource(uint32_t x0, uint32_t width, uint32_t y,
+                                   int64_t* source) const {
+  if (!motion_ || !previous_) return false;
+  const uint64_t bw = (static_cast<uint64_t>(w_) + 7) / 8;
+  const uint64_t block = (y / 8) * bw + x0 / 8;
+  const uint64_t dx = motion_[2 * block], dy = motion_[2 * block + 1];
+  const uint64_t first = (y + dy) * w_ + x0 + dx;
+  if (first + width > static_cast<uint64_t>(w_) * h_) return false;
+  *source = static_cast<int64_t>(first);
   return true;
 }
 
@@ -320,6 +349,7 @@ template <class Sample>
 bool Decoder<Sample>::run(BitReader* quant) {
   BlockModeGrid grid;
   if (!grid.init(static_cast<int>(w_))) return false;
+  if (m_.lastRowsNoColumnRule && h_ >= 4) noColumnRuleFrom_ = h_ - h_ % 4;
   const uint32_t levelCount = (w_ + 15) / 16;
   if (m_.quantised) {
     levels_.reset(static_cast<uint8_t*>(DravoKelvo_Malloc(16 + w_ / 16)));
@@ -352,6 +382,14 @@ bool Decoder<Sample>::run(BitReader* quant) {
   return true;
 }
 
+template <class Sample>
+bool run(const OlderMember& m, const OlderTarget& t, OlderPlane& opened, ContextClasses* ctx,
+         const LocalTable& table, const uint8_t* motion, BitReader* quant) {
+  Decoder<Sample> d(m, t, opened, ctx, table);
+  d.setMotion(motion);
+  return d.run(quant);
+}
+
 }  // namespace
 
 bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
@@ -359,6 +397,8 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   if (!plane || !t.out || t.width < 0 || t.height < 0) return false;
   const int64_t need = checkedProduct(t.width, t.height, m.sampleBytes);
   if (need < 0 || static_cast<uint64_t>(need) > t.outBytes) return false;
+  if (m.interFrame && (!t.previous || static_cast<uint64_t>(need) > t.previousBytes)) return false;
+  const uint64_t motionBytes = m.motionTable ? motionTableBytes(t.width, t.height) : 0;
 
   // Only the side-block bytes this geometry can address are kept: one
   // escape literal per class decision at most, and the descriptor block with
@@ -367,13 +407,16 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   const SideBudget budget =
       currentSideBudget(t.width, t.height, m.classPerGroup ? 4 : 1, entrySize(m.literals));
   PlaneFormat format = m.format;
-  format.budget = &budget;
+  // The budget keeps no motion table, so inter-frame planes keep all.
+  format.budget = m.motionTable ? nullptr : &budget;
   OlderPlane opened;
   ContextClasses contexts;
   const bool ok = m.sixteenContexts
                       ? openContextPlane(plane, size, format, &opened, &contexts)
-                      : openOlderPlane(plane, size, format, OlderDescriptorForm::kStandard, 0,
-                                       &opened);
+                      : openOlderPlane(plane, size, format,
+                                       m.interFrame ? OlderDescriptorForm::kInterFrame
+                                                    : OlderDescriptorForm::kStandard,
+                                       motionBytes, &opened);
   if (!ok) return false;
   LocalTable table;
   if (!table.init(opened.opened, m.format.entries, m.format.maxTableCount != 0)) return false;
@@ -382,15 +425,24 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
 
   ContextClasses* ctx = m.sixteenContexts ? &contexts : nullptr;
   BitReader* q = m.quantised ? &quant : nullptr;
-  if (m.sampleBytes == 1) return Decoder<uint8_t>(m, t, opened, ctx, table).run(q);
-  if (m.sampleBytes == 2) return Decoder<uint16_t>(m, t, opened, ctx, table).run(q);
-  return Decoder<uint32_t>(m, t, opened, ctx, table).run(q);
+  const uint8_t* motion = m.motionTable ? opened.opened.motionTable() : nullptr;
+  if (m.sampleBytes == 1) return run<uint8_t>(m, t, opened, ctx, table, motion, q);
+  if (m.sampleBytes == 2) return run<uint16_t>(m, t, opened, ctx, table, motion, q);
+  return run<uint32_t>(m, t, opened, ctx, table, motion, q);
 }
 
 uint32_t decodeOlderOutput(const OlderMember& m, const uint8_t* plane, size_t size,
                            const OlderTarget& t) {
   if (!decodeOlderPlane(m, plane, size, t)) return 0;
   return static_cast<uint32_t>(t.width) * static_cast<uint32_t>(t.height) * m.sampleBytes;
+}
+
+uint32_t decodeOlderToLength(const OlderMember& m, const uint8_t* plane, size_t size,
+                             const OlderTarget& t) {
+  if (!decodeOlderPlane(m, plane, size, t)) return 0;
+  PlaneContainer c;
+  if (!readPlaneContainer(plane, size, m.format.sections, &c)) return 0;
+  return c.planeLength();
 }
 
 }  // namespace kelvo::older

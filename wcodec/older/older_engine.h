@@ -38,6 +38,7 @@ enum class Addition : uint8_t {
 struct OlderMember {
   PlaneFormat format;
   EntryForm literals = EntryForm::kU32LE;  // form of the escape literals
+  bool byteLiterals = false;               // one-byte escape literals instead
   uint32_t sampleBytes = 4;  // 1, 2 or 4 bytes per pixel
   ResidualForm form = ResidualForm::kA;
   Addition addition = Addition::kBytes;
@@ -67,6 +68,18 @@ struct OlderMember {
   bool originForcedClass = false;
   // The first escape literal of row 0's first group is the pixel itself.
   bool firstEscapeIsPixel = false;
+  // Inter-frame planes: the short descriptor block (8-symbol mode tree);
+  // block mode 7 copies from the previous frame displaced by the motion
+  // vector of the pixel's 8x8 block (from the motion table in the side
+  // block, when the plane has one).
+  bool interFrame = false;
+  bool motionTable = false;
+  // Mode 3 takes the pixel two to the left under the single-neighbour edge
+  // rules, and pixel (0, 0) in it takes the forced class too.
+  bool mode3TakesWW = false;
+  // In a plane of 4 rows or more, its last h mod 4 rows apply no column-0
+  // rule in modes 0 to 4.
+  bool lastRowsNoColumnRule = false;
   // Sixteen class contexts, each with its own tree and class-flag section,
   // chosen by the activity over the bytes of contextMask.
   bool sixteenContexts = false;
@@ -82,6 +95,10 @@ struct OlderTarget {
   int width = 0;
   int height = 0;
   int64_t limit = 0;  // quantised members: the step limit
+  // Inter-frame members: the previous frame, w x h pixels of the output's
+  // form in `previousBytes`; it may be the output buffer itself.
+  const void* previous = nullptr;
+  size_t previousBytes = 0;
 };
 
 // Decodes the plane of `size` bytes. False on any failure: a negative size,
@@ -94,6 +111,11 @@ bool decodeOlderPlane(const OlderMember& member, const uint8_t* plane, size_t si
 // w x h x sampleBytes on success, 0 on failure.
 uint32_t decodeOlderOutput(const OlderMember& member, const uint8_t* plane, size_t size,
                            const OlderTarget& target);
+
+// The same, with the result of the members that report the plane's length:
+// E + 12 + L1 + L2 + Z on success, 0 on failure.
+uint32_t decodeOlderToLength(const OlderMember& member, const uint8_t* plane, size_t size,
+                             const OlderTarget& target);
 
 }  // namespace kelvo::older
 

@@ -62,10 +62,7 @@ uint32_t decodeToLength(const OlderMember& m, const uint8_t* plane, size_t size,
                         const OlderTarget& t, const VDec_info* vdec) {
   // Without a local table the plane is not read at all.
   if (!vdec || vdec->localTable == 0) return 0;
-  if (!decodeOlderPlane(m, plane, size, t)) return 0;
-  PlaneContainer c;
-  if (!readPlaneContainer(plane, size, SectionForm::kOlder, &c)) return 0;
-  return c.planeLength();
+  return decodeOlderToLength(m, plane, size, t);
 }
 
 }  // namespace
