@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > kelvo::fuzz::kMaxInput) return 0;
   kelvo::fuzz::silenceLog();
-  const uint8_t decoder = data[0] % 9;
+  const uint8_t decoder = data[0] % 12;
   const int w = data[1] % 72;
   const int h = data[2] % 72;
   const int param = static_cast<int>(data[3]) - 64;
@@ -17,8 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* p = plane.empty() ? nullptr : plane.data();
   const size_t pixels = static_cast<size_t>(w) * h;
   std::vector<uint8_t> bytes(decoder < 2 ? pixels : 0);
-  std::vector<uint32_t> words(decoder < 2 || decoder == 8 ? 0 : pixels);
-  std::vector<uint16_t> values(decoder == 8 ? pixels : 0);
+  const bool values16 = decoder == 8 || decoder >= 10;
+  std::vector<uint32_t> words(decoder < 2 || values16 ? 0 : pixels);
+  std::vector<uint16_t> values(values16 ? pixels : 0);
+  // The previous frame of the inter-frame decoders: a pattern, or the
+  // output itself when the parameter is odd.
+  std::vector<uint32_t> previous(pixels);
+  std::vector<uint16_t> previous16(pixels);
+  for (size_t i = 0; i < pixels; ++i) previous16[i] = static_cast<uint16_t>(previous[i] = i * 2654435761u);
+  const bool shared = data[3] & 1;
   KelvoDecoderInfo info{};
   info.quality = (data[3] & 1) ? data[3] % 13 : 11;
   VDec_info vdec{};
@@ -42,8 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 7:
       r = decodeRGB24NL(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec, param);
       break;
+    case 8: r = decodeGray16(p, plane.size(), values.data(), values.size() * 2, w, h, &vdec); break;
+    case 9:
+      r = decodeRGB24Animation(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec,
+                               shared ? words.data() : previous.data(), pixels * 4);
+      break;
     default:
-      r = decodeGray16(p, plane.size(), values.data(), values.size() * 2, w, h, &vdec);
+      r = decode16Animation(p, plane.size(), values.data(), values.size() * 2, w, h, &vdec,
+                            shared ? values.data() : previous16.data(), pixels * 2,
+                            decoder == 10);
       break;
   }
   if (r != 0) {

@@ -52,6 +52,44 @@ std::vector<Bytes> olderSeeds() {
   return out;
 }
 
+// Inter-frame planes: mode 7 everywhere it fits, against the fuzz target's
+// previous frame (motion (1, 1) in every block).
+std::vector<Bytes> interFrameSeeds() {
+  std::vector<Bytes> out;
+  for (uint8_t selector : {9, 10, 11}) {
+    const bool rgb = selector == 9;
+    const int w = 12, h = 10;
+    OlderEncoding e;
+    e.interFrame = true;
+    e.modeLengths = {2, 3, 3, 3, 3, 3, 4, 4};
+    e.pixel = rgb ? OlderPixel::kRGB : OlderPixel::kGray16;
+    e.formB = !rgb;
+    e.byteEscapes = !rgb;
+    e.mode3TakesWW = !rgb;
+    e.lastRowsNoColumnRule = !rgb;
+    e.base = rgb ? 0 : 3;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+      const uint32_t v = static_cast<uint32_t>(i * 2654435761u);
+      e.previous.push_back(rgb ? v : v & 0xFFFFu);
+    }
+    if (selector != 11) e.motion.assign(4, {1, 1});
+    e.mode = [](int bx, int by) { return static_cast<uint8_t>((bx + by) % 2 ? 7 : 1); };
+    OlderImage img{w, h, {}};
+    for (int i = 0; i < w * h; ++i) img.pixels.push_back(rgb ? 0xFF000000u | i * 0x10101 : i);
+    Bytes b = {selector, static_cast<uint8_t>(w), static_cast<uint8_t>(h), 64};
+    const Bytes plane = encodeOlderPlane(img, e).plane;
+    b.insert(b.end(), plane.begin(), plane.end());
+    out.push_back(b);
+  }
+  return out;
+}
+
+std::vector<Bytes> allOlderSeeds() {
+  std::vector<Bytes> out = olderSeeds();
+  for (Bytes& b : interFrameSeeds()) out.push_back(std::move(b));
+  return out;
+}
+
 }  // namespace
-KELVO_REGISTER_SEEDS("wolder_fuzzer", olderSeeds);
+KELVO_REGISTER_SEEDS("wolder_fuzzer", allOlderSeeds);
 }  // namespace kelvo::test

@@ -80,6 +80,7 @@ Bytes writeOlderDescriptorOf(const OlderPlaneParts& p) {
     d.classCodes[s] = static_cast<uint8_t>(p.classCode.codes[s]);
     d.classLengths[s] = static_cast<uint8_t>(p.classCode.lengths[s]);
   }
+  d.interFrame = p.interFrame;
   for (size_t s = 0; s < 16 && s < p.modeCode.codes.size(); ++s) {
     d.modeCodes[s] = static_cast<uint16_t>(p.modeCode.codes[s]);
     d.modeLengths[s] = static_cast<uint8_t>(p.modeCode.lengths[s]);
@@ -195,7 +196,18 @@ uint8_t Encoder::modeFor(int bx, int by, bool tail) const {
   const uint8_t m = enc_.mode(bx, by);
   const bool firstRow = by == 0;
   bool ok = m <= 7;
-  if (firstRow && (m == 3 || m == 7)) ok = false;
+  if (enc_.interFrame && m == 7) {
+    // Every source of the block's groups must lie in the previous frame.
+    if (enc_.motion.empty()) return 0;
+    const int x0 = 4 * bx, width = tail ? w_ % 4 : 4;
+    for (int y = 4 * by; y < std::min(h_, 4 * by + 4); ++y) {
+      const auto [dx, dy] = enc_.motion[static_cast<size_t>(y / 8) * ((w_ + 7) / 8) + x0 / 8];
+      if (static_cast<int64_t>(y + dy) * w_ + x0 + dx + width > static_cast<int64_t>(w_) * h_)
+        return 0;
+    }
+    return 7;
+  }
+  if (firstRow && ((m == 3 && !enc_.mode3TakesWW) || m == 7)) ok = false;
   if (bx == 0 && by == 0 && (m == 5 || m == 6)) ok = false;
   if (firstRow && tail && m == 6) ok = false;
   if (firstRow && m == 4 && (w_ == 1 || (w_ == 2 && enc_.tailRow0TakesWW))) ok = false;
@@ -206,6 +218,22 @@ uint8_t Encoder::modeFor(int bx, int by, bool tail) const {
 // reconstructed so far, by the older block modes and their edge rules.
 uint32_t Encoder::predict(uint8_t mode, int x, int y, int x0, int width, bool tail) const {
   const size_t i = at(x, y);
+  if (mode == 7 && enc_.interFrame) {
+    const auto [dx, dy] = enc_.motion[static_cast<size_t>(y / 8) * ((w_ + 7) / 8) + x / 8];
+    return enc_.previous[static_cast<size_t>(y + dy) * w_ + x + dx];
+  }
+  const bool ww = mode == 3 && enc_.mode3TakesWW;
+  const bool noColumnRule = enc_.lastRowsNoColumnRule && h_ >= 4 && y >= h_ - h_ % 4;
+  if (ww || (noColumnRule && (mode <= 2 || mode == 4))) {
+    if (y == 0) return x == 0 ? 0 : rec_[i - 1];
+    if (x == 0 && !noColumnRule) return rec_[i - w_];
+    const size_t back = mode == 0 ? 1 : mode == 1 ? w_ : mode == 2 ? w_ + 1 : mode == 3 ? 2 : 0;
+    if (mode == 4) {
+      if (x == w_ - 1) return rec_[i - w_];
+      return rec_[i - w_ + 1];
+    }
+    return i >= back ? rec_[i - back] : 0;
+  }
   switch (mode) {
     case 0:
     case 1:
@@ -340,6 +368,12 @@ void Encoder::putClass(int cls, int ctx) {
 }
 
 void Encoder::putEscape(uint32_t literal) {
+  if (enc_.byteEscapes) {
+    if (literal > 255) throw std::logic_error("escape literal wider than a byte");
+    parts_.escapes.push_back(static_cast<uint8_t>(literal));
+    ++escapes_;
+    return;
+  }
   const int n = enc_.pixel == OlderPixel::kRGB ? 3 : enc_.pixel == OlderPixel::kGray16 ? 2 : 4;
   if (n == 2) {
     parts_.escapes.push_back(static_cast<uint8_t>(literal));
@@ -387,7 +421,7 @@ void Encoder::encodePixel(uint8_t mode, int x, int y, int x0, int width, bool ta
   const size_t i = at(x, y);
   const uint32_t target = img_.pixels[i];
   const int ctx = enc_.sixteenContexts ? context(x, y) : 0;
-  const bool single = mode <= 2 || mode == 4;
+  const bool single = mode <= 2 || mode == 4 || (mode == 3 && enc_.mode3TakesWW);
   const bool firstGroup = y == 0 && x0 == 0;
   const uint32_t opaque = enc_.pixel == OlderPixel::kRGB ? 0xFF000000u : 0u;
 
@@ -461,7 +495,14 @@ EncodedOlderPlane Encoder::run() {
   parts_.entryForm = enc_.pixel == OlderPixel::kRGB      ? TableEntry::kRGB
                      : enc_.pixel == OlderPixel::kGray16 ? TableEntry::kU16BE
                                                          : TableEntry::kU32LE;
+  parts_.interFrame = enc_.interFrame;
   parts_.modeCode = explicitCode(enc_.modeLengths);
+  if (enc_.interFrame && enc_.modeLengths.size() != 8)
+    throw std::logic_error("the inter-frame mode tree has 8 symbols");
+  for (const auto& [dx, dy] : enc_.motion) {
+    parts_.motion.push_back(dx);
+    parts_.motion.push_back(dy);
+  }
   classCode_ = explicitCode(enc_.classLengths);
   parts_.classCode = classCode_;
   if (enc_.sixteenContexts) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "support/msb_bit_writer.h"
@@ -52,7 +53,8 @@ struct OlderPlaneParts {
   Bytes escapes;
   Bytes motion;
   ExplicitCode classCode;  // 9 symbols
-  ExplicitCode modeCode;   // 16 symbols
+  ExplicitCode modeCode;   // 16 symbols (8 in the inter-frame form)
+  bool interFrame = false;  // the short descriptor block with the 8-symbol mode tree
   FlagFields flags;
   // Sixteen-context form: one class code and one class-flag section per
   // context (used when contextCodes is not empty).
@@ -86,6 +88,15 @@ struct OlderEncoding {
   bool tailRow0TakesWW = false;    // mode 4, last tail pixel of row 0
   bool mode4LastColumnInTailOnly = false;  // a full group keeps NE in the last column
   int contextBytes = 4;            // bytes of the sixteen-context activity
+  // Inter-frame planes: mode 7 copies from `previous` displaced by the
+  // (dx, dy) of each 8x8 block (one pair per block in row order; no motion
+  // table when empty).
+  bool interFrame = false;
+  std::vector<uint32_t> previous;
+  std::vector<std::pair<uint8_t, uint8_t>> motion;
+  bool mode3TakesWW = false;          // mode 3 is the pixel two to the left
+  bool lastRowsNoColumnRule = false;  // the last h mod 4 rows of a plane of 4 or more
+  bool byteEscapes = false;           // one-byte escape literals
   bool sixteenContexts = false;    // per-pixel class contexts (32-bit lossless)
   bool alphaClamp = false;         // the decoded colour bytes are lowered to alpha at the end
   // Quantised reconstruction.
