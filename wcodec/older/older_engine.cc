@@ -21,60 +21,45 @@ constexpr uint32_t kNoResidual = 8;     // classes from 8 up take no residual
 constexpr uint32_t kOriginClass = 7;    // the forced class of pixel (0, 0)
 constexpr uint32_t kMaxIndexBits = 16;  // no local table needs a wider index
 
-// The local table, in place in the side block or copied into the fixed
-// array of kFixedTableEntries values (entries past tableCount read 0).
-class LocalTable {
- public:
-  bool init(const OpenedPlane& p, EntryForm form, bool fixed) {
-    count_ = p.container.tableCount;
-    form_ = form;
-    stored_ = p.localTable();
-    if (!fixed) return true;
-    fixed_.reset(static_cast<uint32_t*>(DravoKelvo_Calloc(kFixedTableEntries, sizeof(uint32_t))));
-    if (!fixed_) return false;
-    convertLocalTable(stored_, count_, form, fixed_.get());
-    count_ = kFixedTableEntries;
-    return true;
-  }
-  // False for an index at or past the table's bound.
-  bool at(uint32_t index, uint32_t* value) const {
-    if (index >= count_) return false;
-    *value = fixed_ ? fixed_.get()[index]
-                    : loadEntry(form_, stored_ + static_cast<size_t>(index) * entrySize(form_));
-    return true;
-  }
+}  // namespace
 
- private:
-  struct Free {
-    void operator()(uint32_t* p) const { DravoKelvo_Free(p); }
-  };
-  std::unique_ptr<uint32_t, Free> fixed_;
-  const uint8_t* stored_ = nullptr;
-  uint32_t count_ = 0;
-  EntryForm form_ = EntryForm::kU32LE;
-};
+bool LocalTable::init(const uint8_t* stored, uint32_t count, EntryForm form, bool fixed) {
+  count_ = count;
+  form_ = form;
+  stored_ = stored;
+  fixed_.reset();
+  if (!fixed) return true;
+  fixed_.reset(static_cast<uint32_t*>(DravoKelvo_Calloc(kFixedTableEntries, sizeof(uint32_t))));
+  if (!fixed_) return false;
+  convertLocalTable(stored_, count_, form, fixed_.get());
+  count_ = kFixedTableEntries;
+  return true;
+}
+
+void LocalTable::Free::operator()(uint32_t* p) const { DravoKelvo_Free(p); }
+
+namespace {
 
 template <class Sample>
 class Decoder {
  public:
-  Decoder(const OlderMember& m, const OlderTarget& t, OlderPlane& plane, ContextClasses* contexts,
-          const LocalTable& table)
+  Decoder(const OlderMember& m, const OlderTarget& t, const OlderStreams& s)
       : m_(m),
         out_(static_cast<Sample*>(t.out)),
         w_(static_cast<uint32_t>(t.width)),
         h_(static_cast<uint32_t>(t.height)),
         limit_(t.limit),
-        r_(plane.readers),
-        trees_(plane.trees),
-        contexts_(contexts),
-        table_(table),
-        base_(plane.opened.container.classParam),
+        r_(*s.readers),
+        trees_(*s.trees),
+        contexts_(s.contexts),
+        table_(*s.table),
+        base_(s.base),
         previous_(static_cast<const Sample*>(t.previous)),
+        motion_(s.motion),
         literalBytes_(m.byteLiterals ? 1 : entrySize(m.literals)),
         literalForm_(m.literals) {}
 
   bool run(BitReader* quant);
-  void setMotion(const uint8_t* motion) { motion_ = motion; }
 
  private:
   uint32_t at(int64_t i) const { return i >= 0 ? static_cast<uint32_t>(out_[i]) : 0u; }
@@ -106,7 +91,7 @@ class Decoder {
   const LocalTable& table_;
   const uint32_t base_;
   const Sample* previous_;
-  const uint8_t* motion_ = nullptr;
+  const uint8_t* motion_;
   uint32_t noColumnRuleFrom_ = UINT32_MAX;  // first row without the column-0 rule
   const uint32_t literalBytes_;
   const EntryForm literalForm_;
@@ -243,6 +228,16 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
   if (m_.interFrame && mode == kMotionMode && !motionSource(x0, width, y, &source)) return false;
   const int64_t w = w_;
   const int64_t i0 = static_cast<int64_t>(y) * w + x0;
+  if (tail && m_.tailCopiesPerPixel && wpredict::isCopyMode(mode)) {
+    // Each pixel copies its left neighbour (mode 5; N for the first one in
+    // column 0) or the pixel above it (mode 6; in row 0 the left one).
+    for (uint32_t k = 0; k < width; ++k) {
+      const int64_t i = i0 + k;
+      const bool left = mode == wpredict::kCopyLeft ? !(x0 + k == 0) : y == 0;
+      out_[i] = static_cast<Sample>(at(left ? i - 1 : i - w));
+    }
+    return true;
+  }
   if (mode == wpredict::kCopyLeft) {
     const Sample v = static_cast<Sample>(at((!tail && x0 == 0) ? i0 - w : i0 - 1));
     for (uint32_t k = 0; k < width; ++k) out_[i0 + k] = v;
@@ -254,16 +249,21 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
     return true;
   }
   if (m_.classPerGroup) {
-    const uint32_t cls = classAt(x0, y, i0);
-    uint32_t word = 0;
-    bool literalPixel;
-    if (cls < kNoResidual && !residual(cls, m_.form, false, &word, &literalPixel)) return false;
-    for (uint32_t k = 0; k < width; ++k) {
-      const uint32_t x = x0 + k;
-      const int64_t i = i0 + k;
-      const uint32_t p = predict(mode, x, y, i, x0, width, tail);
-      const uint32_t v = (word >> (8 * k)) & 0xFFu;
-      out_[i] = static_cast<Sample>(cls < kNoResidual ? add(p, v, stepAt(x, y, i)) : p);
+    // One class and one residual word per unit of the group, byte j of
+    // the word for the unit's pixel j.
+    for (uint32_t u = 0; u < width; u += m_.unitSamples) {
+      const uint32_t n = std::min(m_.unitSamples, width - u);
+      const uint32_t cls = classAt(x0 + u, y, i0 + u);
+      uint32_t word = 0;
+      bool literalPixel;
+      if (cls < kNoResidual && !residual(cls, m_.form, false, &word, &literalPixel)) return false;
+      for (uint32_t j = 0; j < n; ++j) {
+        const uint32_t x = x0 + u + j;
+        const int64_t i = i0 + u + j;
+        const uint32_t p = predict(mode, x, y, i, x0, width, tail);
+        const uint32_t v = (word >> (8 * j)) & 0xFFu;
+        out_[i] = static_cast<Sample>(cls < kNoResidual ? add(p, v, stepAt(x, y, i)) : p);
+      }
     }
     return true;
   }
@@ -382,22 +382,28 @@ bool Decoder<Sample>::run(BitReader* quant) {
   return true;
 }
 
-template <class Sample>
-bool run(const OlderMember& m, const OlderTarget& t, OlderPlane& opened, ContextClasses* ctx,
-         const LocalTable& table, const uint8_t* motion, BitReader* quant) {
-  Decoder<Sample> d(m, t, opened, ctx, table);
-  d.setMotion(motion);
-  return d.run(quant);
+// The output (and previous frame) can take w x h samples.
+bool targetFits(const OlderMember& m, const OlderTarget& t) {
+  if (!t.out || t.width < 0 || t.height < 0) return false;
+  const int64_t need = checkedProduct(t.width, t.height, m.sampleBytes);
+  if (need < 0 || static_cast<uint64_t>(need) > t.outBytes) return false;
+  return !m.interFrame || (t.previous && static_cast<uint64_t>(need) <= t.previousBytes);
 }
 
 }  // namespace
 
+bool decodeOlderStreams(const OlderMember& m, const OlderStreams& s, const OlderTarget& t) {
+  if (!targetFits(m, t) || !s.readers || !s.trees || !s.table || !s.trees->mode) return false;
+  if (!s.contexts && !s.trees->classes[0]) return false;
+  if (m.quantised && !s.quant) return false;
+  if (m.sampleBytes == 1) return Decoder<uint8_t>(m, t, s).run(s.quant);
+  if (m.sampleBytes == 2) return Decoder<uint16_t>(m, t, s).run(s.quant);
+  return Decoder<uint32_t>(m, t, s).run(s.quant);
+}
+
 bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
                       const OlderTarget& t) {
-  if (!plane || !t.out || t.width < 0 || t.height < 0) return false;
-  const int64_t need = checkedProduct(t.width, t.height, m.sampleBytes);
-  if (need < 0 || static_cast<uint64_t>(need) > t.outBytes) return false;
-  if (m.interFrame && (!t.previous || static_cast<uint64_t>(need) > t.previousBytes)) return false;
+  if (!plane || !targetFits(m, t)) return false;
   const uint64_t motionBytes = m.motionTable ? motionTableBytes(t.width, t.height) : 0;
 
   // Only the side-block bytes this geometry can address are kept: one
@@ -405,7 +411,8 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   // flag sections for every decision. The current generation's budget covers
   // both older descriptor forms (their largest heads lie within its slack).
   const SideBudget budget =
-      currentSideBudget(t.width, t.height, m.classPerGroup ? 4 : 1, entrySize(m.literals));
+      currentSideBudget(t.width, t.height, m.classPerGroup ? m.unitSamples : 1,
+                        entrySize(m.literals));
   PlaneFormat format = m.format;
   // The budget keeps no motion table, so inter-frame planes keep all.
   format.budget = m.motionTable ? nullptr : &budget;
@@ -418,17 +425,23 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
                                                     : OlderDescriptorForm::kStandard,
                                        motionBytes, &opened);
   if (!ok) return false;
+  const PlaneContainer& c = opened.opened.container;
   LocalTable table;
-  if (!table.init(opened.opened, m.format.entries, m.format.maxTableCount != 0)) return false;
+  if (!table.init(opened.opened.localTable(), c.tableCount, m.format.entries,
+                  m.format.maxTableCount != 0))
+    return false;
   BitReader quant;
-  if (m.quantised && !openQuantStream(opened.opened.container, &quant)) return false;
+  if (m.quantised && !openQuantStream(c, &quant)) return false;
 
-  ContextClasses* ctx = m.sixteenContexts ? &contexts : nullptr;
-  BitReader* q = m.quantised ? &quant : nullptr;
-  const uint8_t* motion = m.motionTable ? opened.opened.motionTable() : nullptr;
-  if (m.sampleBytes == 1) return run<uint8_t>(m, t, opened, ctx, table, motion, q);
-  if (m.sampleBytes == 2) return run<uint16_t>(m, t, opened, ctx, table, motion, q);
-  return run<uint32_t>(m, t, opened, ctx, table, motion, q);
+  OlderStreams s;
+  s.readers = &opened.readers;
+  s.trees = &opened.trees;
+  s.base = c.classParam;
+  s.table = &table;
+  s.contexts = m.sixteenContexts ? &contexts : nullptr;
+  s.motion = m.motionTable ? opened.opened.motionTable() : nullptr;
+  s.quant = m.quantised ? &quant : nullptr;
+  return decodeOlderStreams(m, s, t);
 }
 
 uint32_t decodeOlderOutput(const OlderMember& m, const uint8_t* plane, size_t size,

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "wcodec/plane_open.h"
 
@@ -43,9 +44,14 @@ struct OlderMember {
   ResidualForm form = ResidualForm::kA;
   Addition addition = Addition::kBytes;
   bool opaque = false;  // every pixel that takes a residual gets alpha 0xFF
-  // One class and one 32-bit residual word per group of one-byte pixels,
-  // byte k for pixel k; otherwise one class per pixel.
+  // One class and one residual word per unit of unitSamples one-byte pixels
+  // of a group (the last unit of a tail may be shorter), byte j for the
+  // unit's pixel j; otherwise one class per pixel.
   bool classPerGroup = false;
+  uint32_t unitSamples = 4;
+  // In a tail group, mode 5 copies each pixel's left neighbour (N for one in
+  // column 0) and mode 6 the pixel above (the left one in row 0).
+  bool tailCopiesPerPixel = false;
   // Quantised reconstruction: levels of levelBits from the quant stream,
   // threshold level x divisor, activity over the bytes of activityMask.
   bool quantised = false;
@@ -100,6 +106,47 @@ struct OlderTarget {
   const void* previous = nullptr;
   size_t previousBytes = 0;
 };
+
+// The local table: in place in the side block, or copied into the fixed
+// array of kFixedTableEntries values (entries past tableCount read 0).
+class LocalTable {
+ public:
+  // `count` entries of `form` at `stored`, which the caller has checked.
+  bool init(const uint8_t* stored, uint32_t count, EntryForm form, bool fixed);
+  // False for an index at or past the table's bound.
+  bool at(uint32_t index, uint32_t* value) const {
+    if (index >= count_) return false;
+    *value = fixed_ ? fixed_.get()[index]
+                    : loadEntry(form_, stored_ + static_cast<size_t>(index) * entrySize(form_));
+    return true;
+  }
+
+ private:
+  struct Free {
+    void operator()(uint32_t* p) const;
+  };
+  std::unique_ptr<uint32_t, Free> fixed_;
+  const uint8_t* stored_ = nullptr;
+  uint32_t count_ = 0;
+  EntryForm form_ = EntryForm::kU32LE;
+};
+
+struct ContextClasses;
+
+// What a decode reads, once a plane (or a pre-parsed context) is open.
+struct OlderStreams {
+  PlaneReaders* readers = nullptr;  // quant unused
+  const PlaneTrees* trees = nullptr;
+  uint32_t base = 0;  // the class base BASE
+  const LocalTable* table = nullptr;
+  ContextClasses* contexts = nullptr;  // sixteen-context members
+  const uint8_t* motion = nullptr;     // inter-frame members with a motion table
+  BitReader* quant = nullptr;          // quantised members: the level stream
+};
+
+// Decodes from open streams into the target. False on any failure.
+bool decodeOlderStreams(const OlderMember& member, const OlderStreams& streams,
+                        const OlderTarget& target);
 
 // Decodes the plane of `size` bytes. False on any failure: a negative size,
 // an output too small for width x height samples, a plane that does not
