@@ -19,5 +19,6 @@
 #include "kelvo_huffman.h"
 #include "kelvo_wplanes.h"
 #include "kelvo_wolder.h"
+#include "kelvo_wpreparsed.h"
 
 #endif /* KELVO_DECODER_H */

@@ -151,6 +151,9 @@ class Encoder {
     const uint32_t top = formB() ? 5 : 6;
     if (top + enc.base > 16) throw std::logic_error("base too large for the table classes");
     capacity_ = std::min<size_t>(enc.tableLimit, classStart(top + 1));
+    table_ = enc.presetTable;
+    used_.assign(table_.size(), true);
+    for (size_t i = 0; i < table_.size(); ++i) indexOf_.emplace(table_[i], static_cast<uint32_t>(i));
   }
 
   EncodedOlderPlane run();
@@ -170,6 +173,7 @@ class Encoder {
   void putClass(int cls, int ctx);
   void putEscape(uint32_t literal);
   void encodeGroupByte(uint8_t mode, int x0, int y, int width, bool tail);
+  void encodeUnitByte(uint8_t mode, int x0, int u, int n, int y, int width, bool tail);
   void encodePixel(uint8_t mode, int x, int y, int x0, int width, bool tail);
 
   const OlderImage& img_;
@@ -374,7 +378,10 @@ void Encoder::putEscape(uint32_t literal) {
     ++escapes_;
     return;
   }
-  const int n = enc_.pixel == OlderPixel::kRGB ? 3 : enc_.pixel == OlderPixel::kGray16 ? 2 : 4;
+  const bool pairs = enc_.pixel == OlderPixel::kByte && enc_.unitSamples == 2;
+  const int n = enc_.pixel == OlderPixel::kRGB ? 3
+                : (enc_.pixel == OlderPixel::kGray16 || pairs) ? 2
+                                                               : 4;
   if (n == 2) {
     parts_.escapes.push_back(static_cast<uint8_t>(literal));
     parts_.escapes.push_back(static_cast<uint8_t>(literal >> 8));
@@ -388,11 +395,16 @@ void Encoder::putEscape(uint32_t literal) {
   ++escapes_;
 }
 
-// One class and one residual word for a group of one-byte pixels.
+// One class and one residual word per unit of a group of one-byte pixels.
 void Encoder::encodeGroupByte(uint8_t mode, int x0, int y, int width, bool tail) {
+  for (int u = 0; u < width; u += enc_.unitSamples)
+    encodeUnitByte(mode, x0, u, std::min(enc_.unitSamples, width - u), y, width, tail);
+}
+
+void Encoder::encodeUnitByte(uint8_t mode, int x0, int u, int n, int y, int width, bool tail) {
   uint32_t word = 0;
-  for (int k = 0; k < width; ++k) {
-    const int x = x0 + k;
+  for (int k = 0; k < n; ++k) {
+    const int x = x0 + u + k;
     const uint32_t p = predict(mode, x, y, x0, width, tail);
     uint32_t recon;
     const uint32_t r = chooseResidual(img_.pixels[at(x, y)] & 0xFFu, p, step(x, y), &recon);
@@ -548,6 +560,14 @@ EncodedOlderPlane Encoder::run() {
       const uint8_t mode = modes_[g];
       if (!tail) escapesInGroup_ = 0;  // a tail keeps the count of the group before it
       const size_t i0 = at(x0, y);
+      if (tail && enc_.tailCopiesPerPixel && (mode == 5 || mode == 6)) {
+        for (int k = 0; k < width; ++k) {
+          const size_t i = i0 + k;
+          const bool left = mode == 5 ? x0 + k != 0 : y == 0;
+          rec_[i] = left ? rec_[i - 1] : rec_[i - w_];
+        }
+        continue;
+      }
       if (mode == 5) {
         const uint32_t v = (!tail && x0 == 0) ? rec_[i0 - w_] : rec_[i0 - 1];
         for (int k = 0; k < width; ++k) rec_[i0 + k] = v;

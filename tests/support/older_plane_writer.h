@@ -97,6 +97,14 @@ struct OlderEncoding {
   bool mode3TakesWW = false;          // mode 3 is the pixel two to the left
   bool lastRowsNoColumnRule = false;  // the last h mod 4 rows of a plane of 4 or more
   bool byteEscapes = false;           // one-byte escape literals
+  // One-byte pixels: the pixels of one class decision (4, or 2 with 16-bit
+  // residual words and escape literals).
+  int unitSamples = 4;
+  // Tail groups of modes 5 and 6 copy pixel by pixel: the left neighbour
+  // (N in column 0), the pixel above (the left one in row 0).
+  bool tailCopiesPerPixel = false;
+  // A local table to start from (planes that share one).
+  std::vector<uint32_t> presetTable;
   bool sixteenContexts = false;    // per-pixel class contexts (32-bit lossless)
   bool alphaClamp = false;         // the decoded colour bytes are lowered to alpha at the end
   // Quantised reconstruction.
