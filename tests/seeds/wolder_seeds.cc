@@ -2,6 +2,7 @@
 // older-plane writer.
 #include "support/older_decoders_under_test.h"
 #include "support/older_plane_writer.h"
+#include "support/preparsed_stream_writer.h"
 #include "support/seeds.h"
 
 namespace kelvo::test {
@@ -90,6 +91,37 @@ std::vector<Bytes> allOlderSeeds() {
   return out;
 }
 
+// Header streams of one to four planes of 9 x 7 pixels.
+std::vector<Bytes> preParsedSeeds() {
+  std::vector<Bytes> out;
+  for (int n = 1; n <= 4; ++n) {
+    std::vector<OlderPlaneParts> parts;
+    std::vector<uint32_t> table;
+    for (int k = 0; k < n; ++k) {
+      OlderEncoding e;
+      e.pixel = OlderPixel::kByte;
+      e.unitSamples = 2;
+      e.tailCopiesPerPixel = true;
+      e.modeLengths = {2, 3, 3, 3, 3, 3, 4, 4};
+      e.mode = [](int bx, int by) { return static_cast<uint8_t>((bx + 2 * by) % 8); };
+      e.modeFlags = n % 2 == 0;
+      e.classFlags = n > 2;
+      e.tableLimit = k == 0 ? 20 : table.size();
+      e.presetTable = table;
+      OlderImage img{9, 7, {}};
+      for (int i = 0; i < 63; ++i) img.pixels.push_back((i * (k + 3)) & 0xFF);
+      parts.push_back(encodeOlderPlane(img, e).parts);
+      if (k == 0) table = parts[0].table;
+    }
+    Bytes b = {static_cast<uint8_t>(n), 9, 7};
+    const Bytes stream = writePreParsedStream(parts);
+    b.insert(b.end(), stream.begin(), stream.end());
+    out.push_back(b);
+  }
+  return out;
+}
+
 }  // namespace
 KELVO_REGISTER_SEEDS("wolder_fuzzer", allOlderSeeds);
+KELVO_REGISTER_SEEDS("wolder_preparsed_fuzzer", preParsedSeeds);
 }  // namespace kelvo::test
