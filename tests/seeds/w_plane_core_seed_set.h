@@ -1,15 +1,20 @@
-// Seeds for the plane-decoder fuzz targets: planes from the closed-loop
-// encoder behind the [width][height][flags] head of w_plane_core_input.h.
-#include <algorithm>
+// The seeds that the three plane-decoder fuzz targets share: planes from
+// the closed-loop encoder behind the [width][height][flags] head of
+// w_plane_core_input.h.
+#ifndef KELVO_TESTS_SEEDS_W_PLANE_CORE_SEED_SET_H
+#define KELVO_TESTS_SEEDS_W_PLANE_CORE_SEED_SET_H
 
-#include "support/seeds.h"
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "support/w_plane_encoder.h"
 #include "support/w_plane_images.h"
 
 namespace kelvo::test {
 
 // A plane of the kind with the fuzz head; flags as the head defines them.
-Bytes planeSeed(WPlaneKind kind, int w, int h, uint8_t flags, const EncodeOptions& o) {
+inline Bytes planeSeed(WPlaneKind kind, int w, int h, uint8_t flags, const EncodeOptions& o) {
   const EncodedPlane e = encodeLosslessPlane(kind, photoImage(w, h, w * 31 + h), w, h, o);
   Bytes b(e.plane.size() + 3);
   b[0] = static_cast<uint8_t>(w - 1);
@@ -19,7 +24,7 @@ Bytes planeSeed(WPlaneKind kind, int w, int h, uint8_t flags, const EncodeOption
   return b;
 }
 
-std::vector<Bytes> planeSeeds(WPlaneKind kind) {
+inline std::vector<Bytes> planeSeeds(WPlaneKind kind) {
   std::vector<Bytes> out;
   EncodeOptions flags;
   flags.modeFlags = flags.classFlags = true;
@@ -30,14 +35,6 @@ std::vector<Bytes> planeSeeds(WPlaneKind kind) {
   return out;
 }
 
-namespace {
-std::vector<Bytes> seeds32() { return planeSeeds(WPlaneKind::kColour32); }
-std::vector<Bytes> seeds24() { return planeSeeds(WPlaneKind::kColour24); }
-std::vector<Bytes> seeds16() { return planeSeeds(WPlaneKind::kRgb16); }
-}  // namespace
-
-KELVO_REGISTER_SEEDS("w_plane32_fuzzer", seeds32);
-KELVO_REGISTER_SEEDS("w_plane24_fuzzer", seeds24);
-KELVO_REGISTER_SEEDS("w_plane16_fuzzer", seeds16);
-
 }  // namespace kelvo::test
+
+#endif  // KELVO_TESTS_SEEDS_W_PLANE_CORE_SEED_SET_H
