@@ -13,42 +13,27 @@ namespace {
 
 uint32_t callCore(OlderDecoder d, const Bytes& plane, size_t size, GuardedBuffer& out, int w,
                   int h, int param) {
-  auto* words = reinterpret_cast<uint32_t*>(out.data());
-  switch (d) {
-    case OlderDecoder::kOneChannel:
-      return older::decodeOneChannel(plane.data(), size, out.data(), out.size(), w, h);
-    case OlderDecoder::kOneChannelNL:
-      return older::decodeOneChannelNL(plane.data(), size, out.data(), out.size(), w, h, param);
-    case OlderDecoder::kLocalTable:
-      return older::decodeLocalTable(plane.data(), size, words, out.size(), w, h);
-    case OlderDecoder::kLocalTableNL:
-      return older::decodeLocalTableNL(plane.data(), size, words, out.size(), w, h, param);
-    case OlderDecoder::kLocalTablePNL: {
-      KelvoDecoderInfo info{};
-      info.quality = param;
-      return older::decodeLocalTablePNL(plane.data(), size, words, out.size(), w, h, &info);
-    }
-    case OlderDecoder::kRGB24:
-    case OlderDecoder::kRGB24PNL:
-    case OlderDecoder::kRGB24NL:
-    case OlderDecoder::kGray16:
-      break;
-  }
-  KelvoDecoderInfo info{};
-  info.quality = param;
-  info.vdec.localTable = 1;
+  using namespace older;
   const uint8_t* p = plane.data();
+  uint8_t* bytes = out.data();
+  auto* words = reinterpret_cast<uint32_t*>(out.data());
+  const size_t room = out.size();
+  const KelvoDecoderInfo info = olderInfo(param);
+  const VDec_info* vdec = &info.vdec;
   switch (d) {
-    case OlderDecoder::kRGB24:
-      return older::decodeRGB24(p, size, words, out.size(), w, h, &info.vdec);
-    case OlderDecoder::kRGB24PNL:
-      return older::decodeRGB24PNL(p, size, words, out.size(), w, h, &info.vdec, &info);
-    case OlderDecoder::kRGB24NL:
-      return older::decodeRGB24NL(p, size, words, out.size(), w, h, &info.vdec, param);
-    default:
-      return older::decodeGray16(p, size, reinterpret_cast<uint16_t*>(out.data()), out.size(), w,
-                                 h, &info.vdec);
+    case OlderDecoder::kOneChannel: return decodeOneChannel(p, size, bytes, room, w, h);
+    case OlderDecoder::kOneChannelNL: return decodeOneChannelNL(p, size, bytes, room, w, h, param);
+    case OlderDecoder::kLocalTable: return decodeLocalTable(p, size, words, room, w, h);
+    case OlderDecoder::kLocalTableNL: return decodeLocalTableNL(p, size, words, room, w, h, param);
+    case OlderDecoder::kLocalTablePNL:
+      return decodeLocalTablePNL(p, size, words, room, w, h, &info);
+    case OlderDecoder::kRGB24: return decodeRGB24(p, size, words, room, w, h, vdec);
+    case OlderDecoder::kRGB24PNL: return decodeRGB24PNL(p, size, words, room, w, h, vdec, &info);
+    case OlderDecoder::kRGB24NL: return decodeRGB24NL(p, size, words, room, w, h, vdec, param);
+    case OlderDecoder::kGray16:
+      return decodeGray16(p, size, reinterpret_cast<uint16_t*>(bytes), room, w, h, vdec);
   }
+  return 0;
 }
 
 // A good 4 x 4 plane of 32-bit pixels (one escape, table classes, no

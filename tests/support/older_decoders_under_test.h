@@ -55,11 +55,21 @@ inline uint32_t olderResult(OlderDecoder d, int w, int h, size_t planeLength) {
   return static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * per;
 }
 
+// The record the calls pass: quality `quality`, with a local table.
+inline KelvoDecoderInfo olderInfo(int quality) {
+  KelvoDecoderInfo info{};
+  info.quality = quality;
+  info.vdec.localTable = 1;
+  return info;
+}
+
 // `param` is the limit of the _NL entries and the quality of _PNL.
 inline uint32_t callOlder(OlderDecoder d, const uint8_t* plane, void* out, int w, int h,
                           int param) {
   auto* bytes = static_cast<uint8_t*>(out);
   auto* words = static_cast<uint32_t*>(out);
+  const KelvoDecoderInfo info = olderInfo(param);
+  const VDec_info* vdec = &info.vdec;
   switch (d) {
     case OlderDecoder::kOneChannel: return PVcodecDecoder_1channel_32bits(plane, bytes, w, h);
     case OlderDecoder::kOneChannelNL:
@@ -67,26 +77,16 @@ inline uint32_t callOlder(OlderDecoder d, const uint8_t* plane, void* out, int w
     case OlderDecoder::kLocalTable: return PVcodecDecoder_32bits_local_table(plane, words, w, h);
     case OlderDecoder::kLocalTableNL:
       return PVcodecDecoder_32bits_local_table_NL(plane, words, w, h, 0, 0, param);
-    case OlderDecoder::kLocalTablePNL: {
-      KelvoDecoderInfo info{};
-      info.quality = param;
+    case OlderDecoder::kLocalTablePNL:
       return PVcodecDecoder_32bits_local_table_PNL(plane, words, w, h, 0, &info);
-    }
-    case OlderDecoder::kRGB24:
-    case OlderDecoder::kRGB24PNL:
+    case OlderDecoder::kRGB24: return PVcodecDecoder_24bits(plane, words, w, h, vdec);
+    case OlderDecoder::kRGB24PNL: return PVcodecDecoder_24bits_PNL(plane, words, w, h, vdec, &info);
     case OlderDecoder::kRGB24NL:
+      return PVcodecDecoder_24bits_NL(plane, words, w, h, vdec, 12345, param);
     case OlderDecoder::kGray16:
-      break;
+      return PVcodecDecoder_GrayScale_16bits(plane, static_cast<uint16_t*>(out), w, h, vdec);
   }
-  KelvoDecoderInfo info{};
-  info.quality = param;
-  info.vdec.localTable = 1;
-  if (d == OlderDecoder::kRGB24) return PVcodecDecoder_24bits(plane, words, w, h, &info.vdec);
-  if (d == OlderDecoder::kRGB24PNL)
-    return PVcodecDecoder_24bits_PNL(plane, words, w, h, &info.vdec, &info);
-  if (d == OlderDecoder::kRGB24NL)
-    return PVcodecDecoder_24bits_NL(plane, words, w, h, &info.vdec, 12345, param);
-  return PVcodecDecoder_GrayScale_16bits(plane, static_cast<uint16_t*>(out), w, h, &info.vdec);
+  return 0;
 }
 
 // The writer settings of a decoder's planes (`param` as for callOlder).

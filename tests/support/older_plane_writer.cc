@@ -36,10 +36,6 @@ Bytes writeOlderClassTree(const ExplicitCode& classes) {
 
 namespace {
 
-void appendBE32(Bytes& b, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 Bytes sixteenContextDescriptor(const OlderPlaneParts& p) {
   if (p.contextCodes.size() != 16 || p.contextFlags.size() != 16)
     throw std::logic_error("sixteen contexts need sixteen codes and flag sections");

@@ -3,28 +3,15 @@
 #include <stdexcept>
 
 namespace kelvo::test {
-namespace {
-
-void le16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void le32(Bytes& b, uint32_t v) {
-  le16(b, v & 0xFFFF);
-  le16(b, v >> 16);
-}
-void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
-}  // namespace
 
 Bytes writePreParsedStream(const std::vector<OlderPlaneParts>& planes, bool table32) {
   if (planes.empty()) throw std::logic_error("no planes");
   const OlderPlaneParts& first = planes[0];
   const bool modeFlags = first.flags.mode, classFlags = first.flags.classes;
   Bytes b;
-  le16(b, first.base);
-  for (const OlderPlaneParts& p : planes) le32(b, static_cast<uint32_t>(p.indexBits.bytes().size()));
-  le32(b, static_cast<uint32_t>(first.table.size()));
+  appendLE16(b, first.base);
+  for (const OlderPlaneParts& p : planes) appendLE32(b, static_cast<uint32_t>(p.indexBits.bytes().size()));
+  appendLE32(b, static_cast<uint32_t>(first.table.size()));
   b.push_back(static_cast<uint8_t>((modeFlags ? 1 : 0) | (classFlags ? 2 : 0)));
   if (modeFlags) b.push_back(first.flags.defaultMode);
   if (classFlags) b.push_back(first.flags.defaultClass);
@@ -38,12 +25,12 @@ Bytes writePreParsedStream(const std::vector<OlderPlaneParts>& planes, bool tabl
                                      (first.modeCode.lengths[2 * i + 1] & 15)));
   append(b, writeOlderClassTree(first.classCode));
   const Bytes modeStream = first.modeBits.bytes();
-  le32(b, static_cast<uint32_t>(modeStream.size()));
-  if (modeFlags) le32(b, static_cast<uint32_t>(first.flags.modeFlags.size()));
-  for (const OlderPlaneParts& p : planes) le32(b, static_cast<uint32_t>(p.classBits.bytes().size()));
+  appendLE32(b, static_cast<uint32_t>(modeStream.size()));
+  if (modeFlags) appendLE32(b, static_cast<uint32_t>(first.flags.modeFlags.size()));
+  for (const OlderPlaneParts& p : planes) appendLE32(b, static_cast<uint32_t>(p.classBits.bytes().size()));
   if (classFlags)
-    for (const OlderPlaneParts& p : planes) le32(b, static_cast<uint32_t>(p.flags.classFlags.size()));
-  for (const OlderPlaneParts& p : planes) le32(b, static_cast<uint32_t>(p.escapes.size()));
+    for (const OlderPlaneParts& p : planes) appendLE32(b, static_cast<uint32_t>(p.flags.classFlags.size()));
+  for (const OlderPlaneParts& p : planes) appendLE32(b, static_cast<uint32_t>(p.escapes.size()));
   append(b, modeStream);
   for (const OlderPlaneParts& p : planes) {
     append(b, p.indexBits.bytes());
@@ -55,9 +42,9 @@ Bytes writePreParsedStream(const std::vector<OlderPlaneParts>& planes, bool tabl
     if (classFlags) append(side, p.flags.classFlags);
   }
   if (modeFlags) append(side, first.flags.modeFlags);
-  for (uint32_t v : first.table) table32 ? le32(side, v) : le16(side, v);
+  for (uint32_t v : first.table) table32 ? appendLE32(side, v) : appendLE16(side, v);
   const Bytes zlib = zlibCompress(side);
-  le32(b, static_cast<uint32_t>(zlib.size()));
+  appendLE32(b, static_cast<uint32_t>(zlib.size()));
   append(b, zlib);
   return b;
 }

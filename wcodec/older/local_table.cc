@@ -33,13 +33,7 @@ OlderMember lossless(const InflateRule& rule) {
 // scaled, then the alpha clamp.
 OlderMember nearLossless(const InflateRule& rule) {
   OlderMember m = word32(rule);
-  m.form = ResidualForm::kB;
-  m.addition = Addition::kBytes;
-  m.quantised = true;
-  m.levelBits = 4;
-  m.divisor = 3;
-  m.quantMask = 0x00FFFFFFu;
-  m.activityMask = 0x7u;
+  useColourQuantiser(&m);
   m.mode4FourthTakesN = true;
   m.tailRow0TakesWW = true;
   m.alphaClamp = true;

@@ -94,6 +94,19 @@ struct OlderMember {
   bool alphaClamp = false;
 };
 
+// The near-lossless colour coding of the 32-bit and 24-bit members: form
+// B, each colour byte by itself scaled by the step (alpha never), 4-bit
+// levels, threshold and divisor 3, activity over the colour bytes.
+inline void useColourQuantiser(OlderMember* m) {
+  m->form = ResidualForm::kB;
+  m->addition = Addition::kBytes;
+  m->quantised = true;
+  m->levelBits = 4;
+  m->divisor = 3;
+  m->quantMask = 0x00FFFFFFu;
+  m->activityMask = 0x7u;
+}
+
 // Where a plane decodes to.
 struct OlderTarget {
   void* out = nullptr;

@@ -36,13 +36,7 @@ OlderMember contexts(const InflateRule& rule) {
 // Quantised: form B, each colour channel by itself with the step.
 OlderMember quantised(const InflateRule& rule) {
   OlderMember m = rgb24(rule);
-  m.form = ResidualForm::kB;
-  m.addition = Addition::kBytes;
-  m.quantised = true;
-  m.levelBits = 4;
-  m.divisor = 3;
-  m.quantMask = 0x00FFFFFFu;
-  m.activityMask = 0x7u;
+  useColourQuantiser(&m);
   return m;
 }
 
