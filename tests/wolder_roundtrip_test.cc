@@ -170,6 +170,27 @@ TEST(OlderRoundTrip, RGB24Quantised) {
     roundTrip(OlderDecoder::kRGB24PNL, quality, false);
   }
 }
+// Modes 12 and 20 among the others (20 through the default mode byte).
+TEST(OlderRoundTrip, RGB24GreenAndGradientModes) {
+  for (int limit : {0, 30, 90}) {
+    for (int w : {3, 9, 22}) {
+      SCOPED_TRACE(testing::Message() << "limit " << limit << " width " << w);
+      OlderEncoding e = olderEncoding(OlderDecoder::kRGB24NL, limit);
+      const uint8_t plan[] = {12, 20, 0, 12, 3, 20, 5, 12, 7, 20, 1};
+      e.mode = [&plan](int bx, int by) { return plan[(bx * 2 + by * 3) % 11]; };
+      e.modeFlags = true;
+      e.defaultMode = 20;
+      e.level = [](int bx, int by) { return static_cast<uint8_t>((bx + by) % 16); };
+      const OlderImage img = sourceImage(w, 19, OlderPixel::kRGB, w + limit, false);
+      const EncodedOlderPlane enc = encodeOlderPlane(img, e);
+      std::vector<uint32_t> out(img.pixels.size());
+      ASSERT_EQ(callOlder(OlderDecoder::kRGB24NL, enc.plane.data(), out.data(), w, 19, limit),
+                enc.plane.size());
+      ASSERT_EQ(describe(img, out, enc.decoded), "");
+    }
+  }
+}
+
 TEST(OlderRoundTrip, LocalTableByQuality) {
   for (int quality : {0, 7, 10, 12}) {
     SCOPED_TRACE(quality);

@@ -142,6 +142,7 @@ inline OlderEncoding olderEncoding(OlderDecoder d, int param) {
       param = 88 - 8 * param;
       [[fallthrough]];
     case OlderDecoder::kRGB24NL:
+      e.greenAndGradientModes = d == OlderDecoder::kRGB24NL;
       e.pixel = OlderPixel::kRGB;
       e.formB = true;
       e.quantised = true;

@@ -171,6 +171,7 @@ class Encoder {
   void encodeGroupByte(uint8_t mode, int x0, int y, int width, bool tail);
   void encodeUnitByte(uint8_t mode, int x0, int u, int n, int y, int width, bool tail);
   void encodePixel(uint8_t mode, int x, int y, int x0, int width, bool tail);
+  void encodeGreenPixel(int x, int y);
 
   const OlderImage& img_;
   const OlderEncoding& enc_;
@@ -195,6 +196,9 @@ class Encoder {
 uint8_t Encoder::modeFor(int bx, int by, bool tail) const {
   const uint8_t m = enc_.mode(bx, by);
   const bool firstRow = by == 0;
+  if (enc_.greenAndGradientModes && m == 12) return firstRow ? 0 : 12;
+  if (enc_.greenAndGradientModes && m == 20)
+    return (bx == 0 && by == 0) || !enc_.modeFlags || enc_.defaultMode != 20 ? 0 : 20;
   bool ok = m <= 7;
   if (enc_.interFrame && m == 7) {
     // Every source of the block's groups must lie in the previous frame.
@@ -261,6 +265,15 @@ uint32_t Encoder::predict(uint8_t mode, int x, int y, int x0, int width, bool ta
       return perByteMed(rec_[i - 1], rec_[i - w_], rec_[i - w_ - 1]);
     case 7:
       return perByteAverage(rec_[i - 1], rec_[i - w_]);
+    case 20: {
+      uint32_t out = 0;
+      for (int k = 0; k < 4; ++k) {
+        const int v = 2 * static_cast<int>(byteOf(rec_[i - 1], k)) -
+                      static_cast<int>(byteOf(rec_[i - 2], k));
+        out |= static_cast<uint32_t>(std::clamp(v, 0, 255)) << (8 * k);
+      }
+      return out;
+    }
   }
   throw std::logic_error("no prediction for this mode");
 }
@@ -498,6 +511,50 @@ void Encoder::encodePixel(uint8_t mode, int x, int y, int x0, int width, bool ta
   ++escapesInGroup_;
 }
 
+// Mode 12: green from NW's green plus its residual, then red and blue from
+// whichever of NW, N and W has the green nearest the new one; residuals in
+// form A, an escape always a residual.
+void Encoder::encodeGreenPixel(int x, int y) {
+  const size_t i = at(x, y);
+  const uint32_t target = img_.pixels[i];
+  const uint32_t nw = rec_[i - w_ - 1], n = rec_[i - w_], w = rec_[i - 1];
+  const int q = step(x, y) + 1;
+  auto nearest = [q](int from, int to, int* r) {
+    const int diff = static_cast<int8_t>(static_cast<uint8_t>(to - from));
+    *r = diff >= 0 ? (diff + q / 2) / q : -((-diff + q / 2) / q);
+    return (from + q * *r) & 0xFF;
+  };
+  int rg, rr, rb;
+  const int g = nearest(static_cast<int>(byteOf(nw, 1)), static_cast<int>(byteOf(target, 1)), &rg);
+  const int dNW = std::abs(static_cast<int>(byteOf(nw, 1)) - g);
+  const int dN = std::abs(static_cast<int>(byteOf(n, 1)) - g);
+  const int dW = std::abs(static_cast<int>(byteOf(w, 1)) - g);
+  const uint32_t src = dNW < dW ? (dNW < dN ? nw : n) : (dN < dW ? n : w);
+  const int red = nearest(static_cast<int>(byteOf(src, 2)), static_cast<int>(byteOf(target, 2)), &rr);
+  const int blue = nearest(static_cast<int>(byteOf(src, 0)), static_cast<int>(byteOf(target, 0)), &rb);
+  const uint32_t r = ((static_cast<uint32_t>(rr) & 0xFFu) << 16) |
+                     ((static_cast<uint32_t>(rg) & 0xFFu) << 8) | (static_cast<uint32_t>(rb) & 0xFFu);
+  if (r == 0) {
+    putClass(enc_.classFlags && enc_.defaultClass >= 8 ? enc_.defaultClass : 8, 0);
+    rec_[i] = (src & 0xFFFF00FFu) | (byteOf(nw, 1) << 8);
+    return;
+  }
+  rec_[i] = 0xFF000000u | (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(g) << 8) |
+            static_cast<uint32_t>(blue);
+  bool found;
+  const uint32_t idx = tableIndex(r, &found);
+  if (found) {
+    uint32_t k = 0;
+    while (k < 6 && classStart(k + 1) <= idx) ++k;
+    putClass(static_cast<int>(k), 0);
+    parts_.indexBits.put(idx - classStart(k), k + enc_.base);
+    ++tableResiduals_;
+  } else {
+    putClass(7, 0);
+    putEscape(r);
+  }
+}
+
 EncodedOlderPlane Encoder::run() {
   parts_.base = enc_.base;
   parts_.entryForm = enc_.pixel == OlderPixel::kRGB      ? TableEntry::kRGB
@@ -578,7 +635,12 @@ EncodedOlderPlane Encoder::run() {
         encodeGroupByte(mode, x0, y, width, tail);
         continue;
       }
-      for (int k = 0; k < width; ++k) encodePixel(mode, x0 + k, y, x0, width, tail);
+      for (int k = 0; k < width; ++k) {
+        if (mode == 12)
+          encodeGreenPixel(x0 + k, y);
+        else
+          encodePixel(mode, x0 + k, y, x0, width, tail);
+      }
     }
   }
 

@@ -103,6 +103,10 @@ struct OlderEncoding {
   // Tail groups of modes 5 and 6 copy pixel by pixel: the left neighbour
   // (N in column 0), the pixel above (the left one in row 0).
   bool tailCopiesPerPixel = false;
+  // 24-bit quantised planes: modes 12 (green first, red and blue from the
+  // neighbour of nearest green) and 20 (2W - WW per byte; only as the default
+  // mode byte, which the mode tree cannot code).
+  bool greenAndGradientModes = false;
   // A local table to start from (planes that share one).
   std::vector<uint32_t> presetTable;
   bool sixteenContexts = false;    // per-pixel class contexts (32-bit lossless)
