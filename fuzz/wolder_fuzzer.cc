@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // output itself when the parameter is odd.
   std::vector<uint32_t> previous(pixels);
   std::vector<uint16_t> previous16(pixels);
-  for (size_t i = 0; i < pixels; ++i) previous16[i] = static_cast<uint16_t>(previous[i] = i * 2654435761u);
+  for (size_t i = 0; i < pixels; ++i)
+    previous16[i] = static_cast<uint16_t>(previous[i] = i * 2654435761u);
   const bool shared = data[3] & 1;
   KelvoDecoderInfo info{};
   info.quality = (data[3] & 1) ? data[3] % 13 : 11;
@@ -33,31 +34,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t r = 0;
   using namespace kelvo::older;
   switch (decoder) {
-    case 0: r = decodeOneChannel(p, plane.size(), bytes.data(), bytes.size(), w, h); break;
-    case 1: r = decodeOneChannelNL(p, plane.size(), bytes.data(), bytes.size(), w, h, param); break;
-    case 2: r = decodeLocalTable(p, plane.size(), words.data(), words.size() * 4, w, h); break;
+    case 0:
+      r = decodeOneChannel(p, plane.size(), bytes.data(), bytes.size(), w, h);
+      break;
+    case 1:
+      r = decodeOneChannelNL(p, plane.size(), bytes.data(), bytes.size(), w, h, param);
+      break;
+    case 2:
+      r = decodeLocalTable(p, plane.size(), words.data(), words.size() * 4, w, h);
+      break;
     case 3:
       r = decodeLocalTableNL(p, plane.size(), words.data(), words.size() * 4, w, h, param);
       break;
     case 4:
       r = decodeLocalTablePNL(p, plane.size(), words.data(), words.size() * 4, w, h, &info);
       break;
-    case 5: r = decodeRGB24(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec); break;
+    case 5:
+      r = decodeRGB24(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec);
+      break;
     case 6:
       r = decodeRGB24PNL(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec, &info);
       break;
     case 7:
       r = decodeRGB24NL(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec, param);
       break;
-    case 8: r = decodeGray16(p, plane.size(), values.data(), values.size() * 2, w, h, &vdec); break;
+    case 8:
+      r = decodeGray16(p, plane.size(), values.data(), values.size() * 2, w, h, &vdec);
+      break;
     case 9:
       r = decodeRGB24Animation(p, plane.size(), words.data(), words.size() * 4, w, h, &vdec,
                                shared ? words.data() : previous.data(), pixels * 4);
       break;
     default:
       r = decode16Animation(p, plane.size(), values.data(), values.size() * 2, w, h, &vdec,
-                            shared ? values.data() : previous16.data(), pixels * 2,
-                            decoder == 10);
+                            shared ? values.data() : previous16.data(), pixels * 2, decoder == 10);
       break;
   }
   if (r != 0) {

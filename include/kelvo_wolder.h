@@ -21,8 +21,7 @@
 KELVO_EXTERN_C_BEGIN
 
 /* Lossless one-byte-per-pixel plane. Returns w x h, 0 on failure. */
-KELVO_API uint32_t PVcodecDecoder_1channel_32bits(const uint8_t* plane, uint8_t* out, int w,
-                                                  int h);
+KELVO_API uint32_t PVcodecDecoder_1channel_32bits(const uint8_t* plane, uint8_t* out, int w, int h);
 
 /* Near-lossless one-byte-per-pixel plane with 2-bit quant levels and the
  * step limit `limit`; the fifth and sixth arguments are not read. Returns
@@ -42,15 +41,14 @@ KELVO_API uint32_t PVcodecDecoder_32bits_local_table(const uint8_t* plane, uint3
 /* Near-lossless 32-bit plane with the step limit `limit` (colour bytes
  * lowered to alpha at the end); the fifth and sixth arguments are not read.
  * Returns 4 x w x h, 0 on failure. */
-KELVO_API uint32_t PVcodecDecoder_32bits_local_table_NL(const uint8_t* plane, uint32_t* out,
-                                                        int w, int h, int unused5, int unused6,
-                                                        int limit);
+KELVO_API uint32_t PVcodecDecoder_32bits_local_table_NL(const uint8_t* plane, uint32_t* out, int w,
+                                                        int h, int unused5, int unused6, int limit);
 
 /* 32-bit plane driven by info->quality: 11 is lossless with sixteen class
  * contexts, any other value near-lossless with the limit 88 - 8 x quality.
  * The fifth argument is not read. Returns 4 x w x h, 0 on failure. */
-KELVO_API uint32_t PVcodecDecoder_32bits_local_table_PNL(const uint8_t* plane, uint32_t* out,
-                                                         int w, int h, int unused5,
+KELVO_API uint32_t PVcodecDecoder_32bits_local_table_PNL(const uint8_t* plane, uint32_t* out, int w,
+                                                         int h, int unused5,
                                                          const KelvoDecoderInfo* info);
 
 /* Stub: returns 0 and touches nothing. */

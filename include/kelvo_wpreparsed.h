@@ -80,14 +80,14 @@ KELVO_API int MakeDecodedHeader32(const uint8_t* stream, DecodedHeader32* contex
  * bytes: lossless only, so a quality other than 11 gives -1 with the output
  * untouched. Returns 0 on success, -1 on failure; the fifth argument is not
  * read. */
-KELVO_API int PVcodecDecoder_1channel_16bits_E(const uint8_t* planeData, uint8_t* out, int w,
-                                               int h, int unused5, const KelvoDecoderInfo* info,
+KELVO_API int PVcodecDecoder_1channel_16bits_E(const uint8_t* planeData, uint8_t* out, int w, int h,
+                                               int unused5, const KelvoDecoderInfo* info,
                                                const DecodedHeader* context,
                                                const DecodedPlaneSizes* sizes, int planeIndex);
 
 /* Returns 0 and touches nothing. */
-KELVO_API int PVcodecDecoder_1channel_32bits_E(const uint8_t* planeData, uint8_t* out, int w,
-                                               int h, int unused5, int unused6,
+KELVO_API int PVcodecDecoder_1channel_32bits_E(const uint8_t* planeData, uint8_t* out, int w, int h,
+                                               int unused5, int unused6,
                                                const DecodedHeader32* context);
 
 KELVO_EXTERN_C_END

@@ -59,10 +59,18 @@ std::vector<std::pair<uint8_t, uint8_t>> motionFor(int w, int h, int variant) {
       const int right = std::max(0, w - 4 - 8 * bx);
       const int down = std::max(0, h - 8 * by - 8);
       switch ((bx + by + variant) % 4) {
-        case 0: m.push_back({0, 0}); break;
-        case 1: m.push_back({static_cast<uint8_t>(std::min(right, 255)), 0}); break;
-        case 2: m.push_back({0, static_cast<uint8_t>(std::min(down, 255))}); break;
-        default: m.push_back({static_cast<uint8_t>(std::min(right, 255)), static_cast<uint8_t>(std::min(down, 255))});
+        case 0:
+          m.push_back({0, 0});
+          break;
+        case 1:
+          m.push_back({static_cast<uint8_t>(std::min(right, 255)), 0});
+          break;
+        case 2:
+          m.push_back({0, static_cast<uint8_t>(std::min(down, 255))});
+          break;
+        default:
+          m.push_back({static_cast<uint8_t>(std::min(right, 255)),
+                       static_cast<uint8_t>(std::min(down, 255))});
       }
     }
   return m;
@@ -109,15 +117,15 @@ void roundTrips(Anim a) {
         const EncodedOlderPlane enc = encodeOlderPlane(img, e);
         const std::vector<Sample> previous = narrow<Sample>(e.previous);
         std::vector<Sample> out(img.pixels.size(), 0);
-        const uint32_t r = decodeAnim(a, enc.plane, out.data(), s.w, s.h, previous.data(),
-                                      withMotion ? 1 : 0);
+        const uint32_t r =
+            decodeAnim(a, enc.plane, out.data(), s.w, s.h, previous.data(), withMotion ? 1 : 0);
         ASSERT_EQ(r, enc.plane.size());
         ASSERT_EQ(out, narrow<Sample>(enc.decoded));
         // The output may be the previous frame itself.
         std::vector<Sample> shared = previous;
-        ASSERT_EQ(decodeAnim(a, enc.plane, shared.data(), s.w, s.h, shared.data(),
-                             withMotion ? 1 : 0),
-                  enc.plane.size());
+        ASSERT_EQ(
+            decodeAnim(a, enc.plane, shared.data(), s.w, s.h, shared.data(), withMotion ? 1 : 0),
+            enc.plane.size());
         ASSERT_EQ(shared, out);
       }
     }
@@ -198,9 +206,9 @@ TEST(OlderInterFrame, WorkedExamples) {
     p.p.escapes = {0x20, 0x20};
     const Bytes plane = p.bytes();
     std::vector<uint16_t> prev(6, 0), out(6, 0);
-    EXPECT_EQ(PVcodecDecoder_16bits_Animation(plane.data(), out.data(), 3, 2, &vdec, prev.data(),
-                                              0),
-              plane.size());
+    EXPECT_EQ(
+        PVcodecDecoder_16bits_Animation(plane.data(), out.data(), 3, 2, &vdec, prev.data(), 0),
+        plane.size());
     EXPECT_EQ(out, (std::vector<uint16_t>{0x12F0, 0x12F0, 0xFFF0, 0x1310, 0x12F0, 0x0010}));
   }
   // Mode 7 without a motion table fails the 16-bit plane.
@@ -211,9 +219,8 @@ TEST(OlderInterFrame, WorkedExamples) {
     p.mode(7).cls(8);
     const Bytes plane = p.bytes();
     std::vector<uint16_t> prev(1, 7), out(1, 0);
-    EXPECT_EQ(PVcodecDecoder_16bits_Animation(plane.data(), out.data(), 1, 1, &vdec, prev.data(),
-                                              0),
-              0u);
+    EXPECT_EQ(
+        PVcodecDecoder_16bits_Animation(plane.data(), out.data(), 1, 1, &vdec, prev.data(), 0), 0u);
   }
   // A null previous frame.
   {

@@ -11,8 +11,8 @@
 namespace kelvo::test {
 namespace {
 
-uint32_t callCore(OlderDecoder d, const Bytes& plane, size_t size, GuardedBuffer& out, int w,
-                  int h, int param) {
+uint32_t callCore(OlderDecoder d, const Bytes& plane, size_t size, GuardedBuffer& out, int w, int h,
+                  int param) {
   using namespace older;
   const uint8_t* p = plane.data();
   uint8_t* bytes = out.data();
@@ -21,15 +21,22 @@ uint32_t callCore(OlderDecoder d, const Bytes& plane, size_t size, GuardedBuffer
   const KelvoDecoderInfo info = olderInfo(param);
   const VDec_info* vdec = &info.vdec;
   switch (d) {
-    case OlderDecoder::kOneChannel: return decodeOneChannel(p, size, bytes, room, w, h);
-    case OlderDecoder::kOneChannelNL: return decodeOneChannelNL(p, size, bytes, room, w, h, param);
-    case OlderDecoder::kLocalTable: return decodeLocalTable(p, size, words, room, w, h);
-    case OlderDecoder::kLocalTableNL: return decodeLocalTableNL(p, size, words, room, w, h, param);
+    case OlderDecoder::kOneChannel:
+      return decodeOneChannel(p, size, bytes, room, w, h);
+    case OlderDecoder::kOneChannelNL:
+      return decodeOneChannelNL(p, size, bytes, room, w, h, param);
+    case OlderDecoder::kLocalTable:
+      return decodeLocalTable(p, size, words, room, w, h);
+    case OlderDecoder::kLocalTableNL:
+      return decodeLocalTableNL(p, size, words, room, w, h, param);
     case OlderDecoder::kLocalTablePNL:
       return decodeLocalTablePNL(p, size, words, room, w, h, &info);
-    case OlderDecoder::kRGB24: return decodeRGB24(p, size, words, room, w, h, vdec);
-    case OlderDecoder::kRGB24PNL: return decodeRGB24PNL(p, size, words, room, w, h, vdec, &info);
-    case OlderDecoder::kRGB24NL: return decodeRGB24NL(p, size, words, room, w, h, vdec, param);
+    case OlderDecoder::kRGB24:
+      return decodeRGB24(p, size, words, room, w, h, vdec);
+    case OlderDecoder::kRGB24PNL:
+      return decodeRGB24PNL(p, size, words, room, w, h, vdec, &info);
+    case OlderDecoder::kRGB24NL:
+      return decodeRGB24NL(p, size, words, room, w, h, vdec, param);
     case OlderDecoder::kGray16:
       return decodeGray16(p, size, reinterpret_cast<uint16_t*>(bytes), room, w, h, vdec);
   }
@@ -74,15 +81,14 @@ const Malformed kCases[] = {
     {"tablesOffset below entropyOffset", OlderDecoder::kLocalTable, 4, 4, 0,
      [] { return withFields(goodWords(), [](WPlaneFields& f) { f.tablesOffset = 1; }); }},
     {"escape area past the side block", OlderDecoder::kLocalTable, 4, 4, 0,
-     [] {
-       return withFields(goodWords(), [](WPlaneFields& f) { f.tablesOffset = 0x7FFFFFFFu; });
-     }},
+     [] { return withFields(goodWords(), [](WPlaneFields& f) { f.tablesOffset = 0x7FFFFFFFu; }); }},
     {"local table past the side block", OlderDecoder::kLocalTable, 4, 4, 0,
      [] { return withFields(goodWords(), [](WPlaneFields& f) { f.tableCount = 60000; }); }},
     {"corrupt zlib stream", OlderDecoder::kLocalTable, 4, 4, 0,
      [] {
-       return withFields(goodWords(),
-                         [](WPlaneFields& f) { f.zlibRaw = Bytes{0x78, 0x9C, 0xFF, 0xFF, 0}; });
+       return withFields(goodWords(), [](WPlaneFields& f) {
+         f.zlibRaw = Bytes{0x78, 0x9C, 0xFF, 0xFF, 0};
+       });
      }},
     {"side block without its descriptor block", OlderDecoder::kLocalTable, 4, 4, 0,
      [] {

@@ -95,8 +95,8 @@ TEST(OlderPreParsed, ParseAndDecodeEveryPlane) {
   for (int n = 1; n <= 4; ++n)
     for (int flags = 0; flags < 4; ++flags)
       for (Size size : {Size{1, 3}, Size{3, 5}, Size{2, 12}, Size{7, 9}, Size{16, 6}}) {
-        SCOPED_TRACE(testing::Message() << n << " planes, flags " << flags << ", " << size.w
-                                        << "x" << size.h);
+        SCOPED_TRACE(testing::Message()
+                     << n << " planes, flags " << flags << ", " << size.w << "x" << size.h);
         const Stream s = makeStream(n, size.w, size.h, flags);
         DecodedHeader c;
         DecodedPlaneSizes sizes{};
@@ -116,7 +116,8 @@ TEST(OlderPreParsed, ParseAndDecodeEveryPlane) {
                     0);
           EXPECT_TRUE(out.guardIntact());
           const std::vector<uint32_t>& want = s.planes[k].decoded;
-          EXPECT_EQ(out.contents(), std::vector<uint8_t>(want.begin(), want.end())) << "plane " << k;
+          EXPECT_EQ(out.contents(), std::vector<uint8_t>(want.begin(), want.end()))
+              << "plane " << k;
           offset += c.indexBitBytes[k] + sizes.classBytes[k];
         }
         release(c);
@@ -152,8 +153,7 @@ TEST(OlderPreParsed, TruncationsAndBadArgumentsLeaveACleanContext) {
   EXPECT_EQ(MakeDecodedHeader(s.bytes.data(), nullptr, &sizes, 2, 100), -1);
   EXPECT_EQ(MakeDecodedHeader(s.bytes.data(), &c, nullptr, 2, 100), -1);
   sizes.planeData = nullptr;
-  EXPECT_EQ(MakeDecodedHeader(s.bytes.data(), &c, &sizes, 2, static_cast<int>(s.bytes.size())),
-            -1);
+  EXPECT_EQ(MakeDecodedHeader(s.bytes.data(), &c, &sizes, 2, static_cast<int>(s.bytes.size())), -1);
   EXPECT_TRUE(cleared(c));
 }
 

@@ -110,7 +110,8 @@ void roundTrip(OlderDecoder d, int param, bool premultiplied) {
       e.mode = spreadModes;
       e.level = [](int bx, int by) { return static_cast<uint8_t>((bx + 2 * by) % 4); };
       s.apply(e);
-      const OlderImage img = sourceImage(size.w, size.h, e.pixel, size.w * 31 + size.h, premultiplied);
+      const OlderImage img =
+          sourceImage(size.w, size.h, e.pixel, size.w * 31 + size.h, premultiplied);
       const EncodedOlderPlane enc = encodeOlderPlane(img, e);
       const uint32_t bpp = olderPixelBytes(d);
       GuardedBuffer out(img.pixels.size() * bpp);
@@ -206,15 +207,15 @@ TEST(OlderRoundTrip, CoresTakeExactLengths) {
   const OlderImage img = sourceImage(7, 6, e.pixel, 3, false);
   const EncodedOlderPlane enc = encodeOlderPlane(img, e);
   std::vector<uint32_t> out(img.pixels.size());
-  EXPECT_EQ(older::decodeLocalTable(enc.plane.data(), enc.plane.size(), out.data(), out.size() * 4,
-                                    7, 6),
-            7u * 6 * 4);
+  EXPECT_EQ(
+      older::decodeLocalTable(enc.plane.data(), enc.plane.size(), out.data(), out.size() * 4, 7, 6),
+      7u * 6 * 4);
   EXPECT_EQ(out, enc.decoded);
   GuardedBuffer shortOut(out.size() * 4 - 4);
-  EXPECT_EQ(older::decodeLocalTable(enc.plane.data(), enc.plane.size(),
-                                    reinterpret_cast<uint32_t*>(shortOut.data()), shortOut.size(),
-                                    7, 6),
-            0u);
+  EXPECT_EQ(
+      older::decodeLocalTable(enc.plane.data(), enc.plane.size(),
+                              reinterpret_cast<uint32_t*>(shortOut.data()), shortOut.size(), 7, 6),
+      0u);
   EXPECT_TRUE(shortOut.untouched());
   EXPECT_EQ(older::decodeLocalTable(enc.plane.data(), enc.plane.size() - 1, out.data(),
                                     out.size() * 4, 7, 6),

@@ -128,9 +128,18 @@ HandPlane rgbGreen(bool escapeAtEnd) {
 }
 
 const Vector kVectors[] = {
-    {"gray: 16-bit carries, the first escape unchanged", OlderDecoder::kGray16, 4, 1, 0,
-     grayCarries, {0x01FA, 0x0204, 0xFFFF, 0x0000}},
-    {"gray: table entries big-endian, escapes little-endian", OlderDecoder::kGray16, 2, 1, 0,
+    {"gray: 16-bit carries, the first escape unchanged",
+     OlderDecoder::kGray16,
+     4,
+     1,
+     0,
+     grayCarries,
+     {0x01FA, 0x0204, 0xFFFF, 0x0000}},
+    {"gray: table entries big-endian, escapes little-endian",
+     OlderDecoder::kGray16,
+     2,
+     1,
+     0,
      [] {
        HandPlane p = gray();
        p.p.table.assign(32, 0);
@@ -139,13 +148,32 @@ const Vector kVectors[] = {
        return p;
      },
      {0x3412, 0x1234}},
-    {"gray: mode 4 keeps NE in the last column of a full group", OlderDecoder::kGray16, 4, 2, 0,
-     grayMode4, {10, 20, 30, 40, 10, 30, 40, 10}},
-    {"24-bit quality 5: step 16, each channel by itself", OlderDecoder::kRGB24PNL, 2, 2, 5,
-     rgbStep, {0xFF153035, 0xFF203040, 0xFF102030, 0xFF21421F}},
-    {"24-bit limit 48 is quality 5", OlderDecoder::kRGB24NL, 2, 2, 48, rgbStep,
+    {"gray: mode 4 keeps NE in the last column of a full group",
+     OlderDecoder::kGray16,
+     4,
+     2,
+     0,
+     grayMode4,
+     {10, 20, 30, 40, 10, 30, 40, 10}},
+    {"24-bit quality 5: step 16, each channel by itself",
+     OlderDecoder::kRGB24PNL,
+     2,
+     2,
+     5,
+     rgbStep,
      {0xFF153035, 0xFF203040, 0xFF102030, 0xFF21421F}},
-    {"24-bit mode 20: 2W - WW per byte, clamped", OlderDecoder::kRGB24NL, 3, 1, 7,
+    {"24-bit limit 48 is quality 5",
+     OlderDecoder::kRGB24NL,
+     2,
+     2,
+     48,
+     rgbStep,
+     {0xFF153035, 0xFF203040, 0xFF102030, 0xFF21421F}},
+    {"24-bit mode 20: 2W - WW per byte, clamped",
+     OlderDecoder::kRGB24NL,
+     3,
+     1,
+     7,
      [] {
        HandPlane p(TableEntry::kRGB);
        p.p.flags.mode = true;
@@ -156,47 +184,100 @@ const Vector kVectors[] = {
        return p;
      },
      {0xFF702010, 0xFF8010F0, 0xFF9000FF}},
-    {"24-bit mode 12: ties pick N, no residual keeps NW", OlderDecoder::kRGB24NL, 2, 5, 0,
+    {"24-bit mode 12: ties pick N, no residual keeps NW",
+     OlderDecoder::kRGB24NL,
+     2,
+     5,
+     0,
      [] { return rgbGreen(false); },
      {0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010,
       0xFF206020, 0xFF305230, 0xFF105010}},
-    {"24-bit mode 12: the nearest green is W's", OlderDecoder::kRGB24NL, 2, 5, 0,
+    {"24-bit mode 12: the nearest green is W's",
+     OlderDecoder::kRGB24NL,
+     2,
+     5,
+     0,
      [] { return rgbGreen(true); },
      {0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010, 0xFF105010,
       0xFF206020, 0xFF305230, 0xFF305230}},
-    {"form A: a carry runs into the next byte", OlderDecoder::kLocalTable, 2, 1, 0,
-     [] { return carries(0x000000FF, 0x00000001); }, {0x000000FF, 0x00000100}},
-    {"form A: a carry out of alpha is lost", OlderDecoder::kLocalTable, 2, 1, 0,
-     [] { return carries(0xFF000000, 0x01000000); }, {0xFF000000, 0x00000000}},
-    {"form A: a second escape in the first group is added", OlderDecoder::kLocalTable, 2, 1, 0,
+    {"form A: a carry runs into the next byte",
+     OlderDecoder::kLocalTable,
+     2,
+     1,
+     0,
+     [] { return carries(0x000000FF, 0x00000001); },
+     {0x000000FF, 0x00000100}},
+    {"form A: a carry out of alpha is lost",
+     OlderDecoder::kLocalTable,
+     2,
+     1,
+     0,
+     [] { return carries(0xFF000000, 0x01000000); },
+     {0xFF000000, 0x00000000}},
+    {"form A: a second escape in the first group is added",
+     OlderDecoder::kLocalTable,
+     2,
+     1,
+     0,
      [] {
        HandPlane p;
        p.mode(0).escape(0x01020304).cls(7).escape(0x01010101);
        return p;
      },
      {0x01020304, 0x02030405}},
-    {"form A: the decoded pixel is delivered unclamped", OlderDecoder::kLocalTable, 1, 1, 0,
+    {"form A: the decoded pixel is delivered unclamped",
+     OlderDecoder::kLocalTable,
+     1,
+     1,
+     0,
      [] {
        HandPlane p;
        p.mode(0).escape(0x645A0AC8);
        return p;
      },
      {0x645A0AC8}},
-    {"form B: step 2 scales colour bytes, alpha unscaled", OlderDecoder::kLocalTableNL, 2, 2, 6,
-     formBStep, {0x281E140A, 0x281E140A, 0x281E140A, 0x2D1E110D}},
-    {"form B: a limit below 3 gives step 0", OlderDecoder::kLocalTableNL, 2, 2, 2, formBStep,
+    {"form B: step 2 scales colour bytes, alpha unscaled",
+     OlderDecoder::kLocalTableNL,
+     2,
+     2,
+     6,
+     formBStep,
+     {0x281E140A, 0x281E140A, 0x281E140A, 0x2D1E110D}},
+    {"form B: a limit below 3 gives step 0",
+     OlderDecoder::kLocalTableNL,
+     2,
+     2,
+     2,
+     formBStep,
      {0x281E140A, 0x281E140A, 0x281E140A, 0x2D1E130B}},
     {"quality 10 is the limit 8: activity 0 clamps to the threshold",
-     OlderDecoder::kLocalTablePNL, 2, 2, 10, formBStep,
+     OlderDecoder::kLocalTablePNL,
+     2,
+     2,
+     10,
+     formBStep,
      {0x281E140A, 0x281E140A, 0x281E140A, 0x2D1E110D}},
     {"the lowest quality clamps an activity of 0 to the threshold",
-     OlderDecoder::kLocalTablePNL, 2, 2, INT_MIN, formBStep,
+     OlderDecoder::kLocalTablePNL,
+     2,
+     2,
+     INT_MIN,
+     formBStep,
      {0x281E140A, 0x281E140A, 0x281E140A, 0x2D1E110D}},
     // 88 - 8 x INT_MAX over 3 is -5726623029, 203 mod 256: factor 204; the
     // colour bytes 214 and 72 are then clamped to alpha 45.
-    {"the highest quality: its step taken mod 256", OlderDecoder::kLocalTablePNL, 2, 2, INT_MAX,
-     formBStep, {0x281E140A, 0x281E140A, 0x281E140A, 0x2D1E2D2D}},
-    {"form B: colour above alpha is lowered to it", OlderDecoder::kLocalTableNL, 1, 1, 0,
+    {"the highest quality: its step taken mod 256",
+     OlderDecoder::kLocalTablePNL,
+     2,
+     2,
+     INT_MAX,
+     formBStep,
+     {0x281E140A, 0x281E140A, 0x281E140A, 0x2D1E2D2D}},
+    {"form B: colour above alpha is lowered to it",
+     OlderDecoder::kLocalTableNL,
+     1,
+     1,
+     0,
      [] {
        HandPlane p;
        p.p.table.assign(32, 0);
@@ -206,7 +287,11 @@ const Vector kVectors[] = {
        return p;
      },
      {0x645A0A64}},
-    {"24-bit: carries between channels, alpha 0xFF", OlderDecoder::kRGB24, 4, 1, 0,
+    {"24-bit: carries between channels, alpha 0xFF",
+     OlderDecoder::kRGB24,
+     4,
+     1,
+     0,
      [] {
        HandPlane p(TableEntry::kRGB);
        p.p.table = {0x000001};
@@ -214,7 +299,10 @@ const Vector kVectors[] = {
        return p;
      },
      {0xFF1020FF, 0xFF102100, 0xFFFFFFFF, 0xFF000000}},
-    {"24-bit: only the first escape of the first group is the pixel", OlderDecoder::kRGB24, 8, 1,
+    {"24-bit: only the first escape of the first group is the pixel",
+     OlderDecoder::kRGB24,
+     8,
+     1,
      0,
      [] {
        HandPlane p(TableEntry::kRGB);
@@ -228,7 +316,11 @@ const Vector kVectors[] = {
      },
      {0x00000000, 0xFF102030, 0xFF112131, 0xFF112131, 0xFF112131, 0xFF122232, 0xFF132333,
       0xFF132333}},
-    {"24-bit: a default class 7 at (0, 0) is the first escape", OlderDecoder::kRGB24, 1, 1, 0,
+    {"24-bit: a default class 7 at (0, 0) is the first escape",
+     OlderDecoder::kRGB24,
+     1,
+     1,
+     0,
      [] {
        HandPlane p(TableEntry::kRGB);
        p.p.flags.classes = true;
@@ -238,10 +330,19 @@ const Vector kVectors[] = {
        return p;
      },
      {0xFF123456}},
-    {"24-bit: MED per channel", OlderDecoder::kRGB24, 2, 5, 0, rgbMed,
+    {"24-bit: MED per channel",
+     OlderDecoder::kRGB24,
+     2,
+     5,
+     0,
+     rgbMed,
      {0xFF153035, 0xFF153035, 0xFF153035, 0xFF153035, 0xFF153035, 0xFF153035, 0xFF153035,
       0xFF203040, 0xFF102030, 0xFF1B203B}},
-    {"24-bit: the fixed table reads 0 past tableCount", OlderDecoder::kRGB24, 2, 1, 0,
+    {"24-bit: the fixed table reads 0 past tableCount",
+     OlderDecoder::kRGB24,
+     2,
+     1,
+     0,
      [] {
        HandPlane p(TableEntry::kRGB);
        p.p.table = {0x111111};
@@ -250,22 +351,43 @@ const Vector kVectors[] = {
      },
      {0xFF202020, 0xFF202020}},
     {"one channel: the last tail pixel of row 0 in mode 4 takes the pixel two left",
-     OlderDecoder::kOneChannel, 6, 1, 0,
+     OlderDecoder::kOneChannel,
+     6,
+     1,
+     0,
      [] {
        HandPlane p;
        p.mode(0).mode(4).cls(7).escape(0x0101010A).cls(7).escape(0x00000201);
        return p;
      },
      {10, 11, 12, 13, 14, 15}},
-    {"one channel: mode 4 takes NE, N in the last column", OlderDecoder::kOneChannel, 8, 2, 0,
-     mode4Rows, {1, 3, 6, 10, 15, 21, 28, 36, 1, 6, 10, 15, 21, 28, 36, 36}},
+    {"one channel: mode 4 takes NE, N in the last column",
+     OlderDecoder::kOneChannel,
+     8,
+     2,
+     0,
+     mode4Rows,
+     {1, 3, 6, 10, 15, 21, 28, 36, 1, 6, 10, 15, 21, 28, 36, 36}},
     {"one channel near-lossless: mode 4 takes N at every fourth pixel",
-     OlderDecoder::kOneChannelNL, 8, 2, 40, mode4Rows,
+     OlderDecoder::kOneChannelNL,
+     8,
+     2,
+     40,
+     mode4Rows,
      {1, 3, 6, 10, 15, 21, 28, 36, 1, 6, 10, 10, 21, 28, 36, 36}},
-    {"one channel near-lossless: limit -5 gives step -2, factor -1", OlderDecoder::kOneChannelNL,
-     2, 2, -5, [] { return nearLosslessStep(0x00); }, {100, 100, 100, 97}},
+    {"one channel near-lossless: limit -5 gives step -2, factor -1",
+     OlderDecoder::kOneChannelNL,
+     2,
+     2,
+     -5,
+     [] { return nearLosslessStep(0x00); },
+     {100, 100, 100, 97}},
     {"one channel near-lossless: activity 0 clamps to the threshold 6",
-     OlderDecoder::kOneChannelNL, 2, 2, 7, [] { return nearLosslessStep(0xC0); },
+     OlderDecoder::kOneChannelNL,
+     2,
+     2,
+     7,
+     [] { return nearLosslessStep(0xC0); },
      {100, 100, 100, 112}},
 };
 
@@ -346,9 +468,9 @@ TEST(OlderVectors, EmptySizes) {
 
 TEST(OlderVectors, NegativeSizesAndNullsWriteNothing) {
   const Bytes plane = carries(0x000000FF, 1).bytes();
-  for (OlderDecoder d : {OlderDecoder::kOneChannel, OlderDecoder::kOneChannelNL,
-                         OlderDecoder::kLocalTable, OlderDecoder::kLocalTableNL,
-                         OlderDecoder::kLocalTablePNL, OlderDecoder::kRGB24}) {
+  for (OlderDecoder d :
+       {OlderDecoder::kOneChannel, OlderDecoder::kOneChannelNL, OlderDecoder::kLocalTable,
+        OlderDecoder::kLocalTableNL, OlderDecoder::kLocalTablePNL, OlderDecoder::kRGB24}) {
     SCOPED_TRACE(olderName(d));
     GuardedBuffer out(64);
     EXPECT_EQ(callOlder(d, plane.data(), out.data(), -1, -1, 0), 0u);

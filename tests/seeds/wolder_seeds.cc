@@ -14,16 +14,12 @@ std::vector<Bytes> olderSeeds() {
     uint8_t selector;
     uint8_t param;  // as the fuzz target reads it
   };
-  const Seed seeds[] = {{OlderDecoder::kOneChannel, 0, 64},
-                        {OlderDecoder::kOneChannelNL, 1, 64 + 20},
-                        {OlderDecoder::kLocalTable, 2, 64},
-                        {OlderDecoder::kLocalTableNL, 3, 64 + 30},
-                        {OlderDecoder::kLocalTablePNL, 4, 64},
-                        {OlderDecoder::kRGB24, 5, 64},
-                        {OlderDecoder::kRGB24PNL, 6, 64},
-                        {OlderDecoder::kRGB24PNL, 6, 64 + 5},
-                        {OlderDecoder::kRGB24NL, 7, 64 + 40},
-                        {OlderDecoder::kGray16, 8, 64}};
+  const Seed seeds[] = {
+      {OlderDecoder::kOneChannel, 0, 64},    {OlderDecoder::kOneChannelNL, 1, 64 + 20},
+      {OlderDecoder::kLocalTable, 2, 64},    {OlderDecoder::kLocalTableNL, 3, 64 + 30},
+      {OlderDecoder::kLocalTablePNL, 4, 64}, {OlderDecoder::kRGB24, 5, 64},
+      {OlderDecoder::kRGB24PNL, 6, 64},      {OlderDecoder::kRGB24PNL, 6, 64 + 5},
+      {OlderDecoder::kRGB24NL, 7, 64 + 40},  {OlderDecoder::kGray16, 8, 64}};
   std::vector<Bytes> out;
   for (const Seed& s : seeds) {
     for (int size : {5, 18}) {

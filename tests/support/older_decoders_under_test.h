@@ -26,15 +26,24 @@ enum class OlderDecoder {
 
 inline const char* olderName(OlderDecoder d) {
   switch (d) {
-    case OlderDecoder::kOneChannel: return "1channel_32bits";
-    case OlderDecoder::kOneChannelNL: return "1channel_32bits_NL";
-    case OlderDecoder::kLocalTable: return "32bits_local_table";
-    case OlderDecoder::kLocalTableNL: return "32bits_local_table_NL";
-    case OlderDecoder::kLocalTablePNL: return "32bits_local_table_PNL";
-    case OlderDecoder::kRGB24: return "24bits";
-    case OlderDecoder::kRGB24PNL: return "24bits_PNL";
-    case OlderDecoder::kRGB24NL: return "24bits_NL";
-    case OlderDecoder::kGray16: return "GrayScale_16bits";
+    case OlderDecoder::kOneChannel:
+      return "1channel_32bits";
+    case OlderDecoder::kOneChannelNL:
+      return "1channel_32bits_NL";
+    case OlderDecoder::kLocalTable:
+      return "32bits_local_table";
+    case OlderDecoder::kLocalTableNL:
+      return "32bits_local_table_NL";
+    case OlderDecoder::kLocalTablePNL:
+      return "32bits_local_table_PNL";
+    case OlderDecoder::kRGB24:
+      return "24bits";
+    case OlderDecoder::kRGB24PNL:
+      return "24bits_PNL";
+    case OlderDecoder::kRGB24NL:
+      return "24bits_NL";
+    case OlderDecoder::kGray16:
+      return "GrayScale_16bits";
   }
   return "?";
 }
@@ -71,16 +80,20 @@ inline uint32_t callOlder(OlderDecoder d, const uint8_t* plane, void* out, int w
   const KelvoDecoderInfo info = olderInfo(param);
   const VDec_info* vdec = &info.vdec;
   switch (d) {
-    case OlderDecoder::kOneChannel: return PVcodecDecoder_1channel_32bits(plane, bytes, w, h);
+    case OlderDecoder::kOneChannel:
+      return PVcodecDecoder_1channel_32bits(plane, bytes, w, h);
     case OlderDecoder::kOneChannelNL:
       return PVcodecDecoder_1channel_32bits_NL(plane, bytes, w, h, 0, 0, param);
-    case OlderDecoder::kLocalTable: return PVcodecDecoder_32bits_local_table(plane, words, w, h);
+    case OlderDecoder::kLocalTable:
+      return PVcodecDecoder_32bits_local_table(plane, words, w, h);
     case OlderDecoder::kLocalTableNL:
       return PVcodecDecoder_32bits_local_table_NL(plane, words, w, h, 0, 0, param);
     case OlderDecoder::kLocalTablePNL:
       return PVcodecDecoder_32bits_local_table_PNL(plane, words, w, h, 0, &info);
-    case OlderDecoder::kRGB24: return PVcodecDecoder_24bits(plane, words, w, h, vdec);
-    case OlderDecoder::kRGB24PNL: return PVcodecDecoder_24bits_PNL(plane, words, w, h, vdec, &info);
+    case OlderDecoder::kRGB24:
+      return PVcodecDecoder_24bits(plane, words, w, h, vdec);
+    case OlderDecoder::kRGB24PNL:
+      return PVcodecDecoder_24bits_PNL(plane, words, w, h, vdec, &info);
     case OlderDecoder::kRGB24NL:
       return PVcodecDecoder_24bits_NL(plane, words, w, h, vdec, 12345, param);
     case OlderDecoder::kGray16:

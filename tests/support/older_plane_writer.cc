@@ -149,7 +149,8 @@ class Encoder {
     capacity_ = std::min<size_t>(enc.tableLimit, classStart(top + 1));
     table_ = enc.presetTable;
     used_.assign(table_.size(), true);
-    for (size_t i = 0; i < table_.size(); ++i) indexOf_.emplace(table_[i], static_cast<uint32_t>(i));
+    for (size_t i = 0; i < table_.size(); ++i)
+      indexOf_.emplace(table_[i], static_cast<uint32_t>(i));
   }
 
   EncodedOlderPlane run();
@@ -268,8 +269,8 @@ uint32_t Encoder::predict(uint8_t mode, int x, int y, int x0, int width, bool ta
     case 20: {
       uint32_t out = 0;
       for (int k = 0; k < 4; ++k) {
-        const int v = 2 * static_cast<int>(byteOf(rec_[i - 1], k)) -
-                      static_cast<int>(byteOf(rec_[i - 2], k));
+        const int v =
+            2 * static_cast<int>(byteOf(rec_[i - 1], k)) - static_cast<int>(byteOf(rec_[i - 2], k));
         out |= static_cast<uint32_t>(std::clamp(v, 0, 255)) << (8 * k);
       }
       return out;
@@ -388,7 +389,7 @@ void Encoder::putEscape(uint32_t literal) {
     return;
   }
   const bool pairs = enc_.pixel == OlderPixel::kByte && enc_.unitSamples == 2;
-  const int n = enc_.pixel == OlderPixel::kRGB ? 3
+  const int n = enc_.pixel == OlderPixel::kRGB                 ? 3
                 : (enc_.pixel == OlderPixel::kGray16 || pairs) ? 2
                                                                : 4;
   if (n == 2) {
@@ -530,10 +531,13 @@ void Encoder::encodeGreenPixel(int x, int y) {
   const int dN = std::abs(static_cast<int>(byteOf(n, 1)) - g);
   const int dW = std::abs(static_cast<int>(byteOf(w, 1)) - g);
   const uint32_t src = dNW < dW ? (dNW < dN ? nw : n) : (dN < dW ? n : w);
-  const int red = nearest(static_cast<int>(byteOf(src, 2)), static_cast<int>(byteOf(target, 2)), &rr);
-  const int blue = nearest(static_cast<int>(byteOf(src, 0)), static_cast<int>(byteOf(target, 0)), &rb);
+  const int red =
+      nearest(static_cast<int>(byteOf(src, 2)), static_cast<int>(byteOf(target, 2)), &rr);
+  const int blue =
+      nearest(static_cast<int>(byteOf(src, 0)), static_cast<int>(byteOf(target, 0)), &rb);
   const uint32_t r = ((static_cast<uint32_t>(rr) & 0xFFu) << 16) |
-                     ((static_cast<uint32_t>(rg) & 0xFFu) << 8) | (static_cast<uint32_t>(rb) & 0xFFu);
+                     ((static_cast<uint32_t>(rg) & 0xFFu) << 8) |
+                     (static_cast<uint32_t>(rb) & 0xFFu);
   if (r == 0) {
     putClass(enc_.classFlags && enc_.defaultClass >= 8 ? enc_.defaultClass : 8, 0);
     rec_[i] = (src & 0xFFFF00FFu) | (byteOf(nw, 1) << 8);

@@ -52,8 +52,8 @@ struct OlderPlaneParts {
   std::vector<uint32_t> table;
   Bytes escapes;
   Bytes motion;
-  ExplicitCode classCode;  // 9 symbols
-  ExplicitCode modeCode;   // 16 symbols (8 in the inter-frame form)
+  ExplicitCode classCode;   // 9 symbols
+  ExplicitCode modeCode;    // 16 symbols (8 in the inter-frame form)
   bool interFrame = false;  // the short descriptor block with the 8-symbol mode tree
   FlagFields flags;
   // Sixteen-context form: one class code and one class-flag section per
@@ -73,21 +73,21 @@ Bytes writeOlderPlane(const OlderPlaneParts& parts, WPlaneLayout* layout = nullp
 
 // What the encoder models.
 enum class OlderPixel {
-  kByte,  // one byte per pixel, one class and one 32-bit residual word per group
-  kWord,  // 32-bit pixels, 32-bit addition with carries (form A) or byte-wise (form B)
-  kRGB,   // 0xFFRRGGBB pixels, 3-byte entries, 24-bit addition with carries
-          // (form A) or channel by channel (form B)
+  kByte,    // one byte per pixel, one class and one 32-bit residual word per group
+  kWord,    // 32-bit pixels, 32-bit addition with carries (form A) or byte-wise (form B)
+  kRGB,     // 0xFFRRGGBB pixels, 3-byte entries, 24-bit addition with carries
+            // (form A) or channel by channel (form B)
   kGray16,  // 16-bit values, 16-bit big-endian entries, 16-bit little-endian
             // escapes, one 16-bit addition
 };
 
 struct OlderEncoding {
   OlderPixel pixel = OlderPixel::kByte;
-  bool formB = false;              // classes 1 escape, 2-7 table classes 0-5
-  bool mode4FourthTakesN = false;  // near-lossless members
-  bool tailRow0TakesWW = false;    // mode 4, last tail pixel of row 0
+  bool formB = false;                      // classes 1 escape, 2-7 table classes 0-5
+  bool mode4FourthTakesN = false;          // near-lossless members
+  bool tailRow0TakesWW = false;            // mode 4, last tail pixel of row 0
   bool mode4LastColumnInTailOnly = false;  // a full group keeps NE in the last column
-  int contextBytes = 4;            // bytes of the sixteen-context activity
+  int contextBytes = 4;                    // bytes of the sixteen-context activity
   // Inter-frame planes: mode 7 copies from `previous` displaced by the
   // (dx, dy) of each 8x8 block (one pair per block in row order; no motion
   // table when empty).
@@ -109,8 +109,8 @@ struct OlderEncoding {
   bool greenAndGradientModes = false;
   // A local table to start from (planes that share one).
   std::vector<uint32_t> presetTable;
-  bool sixteenContexts = false;    // per-pixel class contexts (32-bit lossless)
-  bool alphaClamp = false;         // the decoded colour bytes are lowered to alpha at the end
+  bool sixteenContexts = false;  // per-pixel class contexts (32-bit lossless)
+  bool alphaClamp = false;       // the decoded colour bytes are lowered to alpha at the end
   // Quantised reconstruction.
   bool quantised = false;
   int levelBits = 4;

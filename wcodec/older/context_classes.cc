@@ -36,8 +36,8 @@ uint32_t classContext(uint32_t w, uint32_t n, uint32_t nw, uint32_t mask) {
   return std::min<uint32_t>(a >> 3, kClassContexts - 1);
 }
 
-bool openContextPlane(const uint8_t* plane, size_t size, const PlaneFormat& format,
-                      OlderPlane* out, ContextClasses* contexts) {
+bool openContextPlane(const uint8_t* plane, size_t size, const PlaneFormat& format, OlderPlane* out,
+                      ContextClasses* contexts) {
   if (format.sections != SectionForm::kOlder) return false;
   if (!openPlane(plane, size, format, 0, &out->opened)) return false;
   const OpenedPlane& p = out->opened;

@@ -42,8 +42,8 @@ uint32_t classContext(uint32_t w, uint32_t n, uint32_t nw, uint32_t mask);
 // opening up to the side block, then the trees, flag sections and readers
 // of this form (the mode tree and mode flags in `out`). False when any part
 // lies outside the side block or a tree cannot be built.
-bool openContextPlane(const uint8_t* plane, size_t size, const PlaneFormat& format,
-                      OlderPlane* out, ContextClasses* contexts);
+bool openContextPlane(const uint8_t* plane, size_t size, const PlaneFormat& format, OlderPlane* out,
+                      ContextClasses* contexts);
 
 }  // namespace kelvo::older
 

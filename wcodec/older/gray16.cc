@@ -40,8 +40,7 @@ uint32_t decodeGray16(const uint8_t* plane, size_t size, uint16_t* out, size_t o
 using namespace kelvo::older;
 
 extern "C" KELVO_API uint32_t PVcodecDecoder_GrayScale_16bits(const uint8_t* plane, uint16_t* out,
-                                                              int w, int h,
-                                                              const VDec_info* vdec) {
+                                                              int w, int h, const VDec_info* vdec) {
   CoreLengths n;
   if (!vdec || vdec->localTable == 0 || !coreLengths(plane, w, h, 2, &n)) return 0;
   return decodeGray16(plane, n.planeBytes, out, n.outBytes, w, h, vdec);

@@ -57,12 +57,11 @@ uint32_t decodeRGB24Animation(const uint8_t* plane, size_t size, uint32_t* out, 
                               size_t previousBytes) {
   // Without a local table the plane is not read at all.
   if (!vdec || vdec->localTable == 0) return 0;
-  return decodeOlderToLength(kRGB, plane, size,
-                             {out, outBytes, w, h, 0, previous, previousBytes});
+  return decodeOlderToLength(kRGB, plane, size, {out, outBytes, w, h, 0, previous, previousBytes});
 }
 
-uint32_t decode16Animation(const uint8_t* plane, size_t size, uint16_t* out, size_t outBytes,
-                           int w, int h, const VDec_info* vdec, const uint16_t* previous,
+uint32_t decode16Animation(const uint8_t* plane, size_t size, uint16_t* out, size_t outBytes, int w,
+                           int h, const VDec_info* vdec, const uint16_t* previous,
                            size_t previousBytes, int hasMotion) {
   if (!vdec || vdec->localTable == 0) return 0;
   const OlderMember& m = hasMotion ? k16WithMotion : k16WithoutMotion;

@@ -78,16 +78,16 @@ uint32_t decodeLocalTablePNL(const uint8_t* plane, size_t size, uint32_t* out, s
 
 using namespace kelvo::older;
 
-extern "C" KELVO_API uint32_t PVcodecDecoder_32bits_local_table(const uint8_t* plane,
-                                                                uint32_t* out, int w, int h) {
+extern "C" KELVO_API uint32_t PVcodecDecoder_32bits_local_table(const uint8_t* plane, uint32_t* out,
+                                                                int w, int h) {
   CoreLengths n;
   if (!coreLengths(plane, w, h, 4, &n)) return 0;
   return decodeLocalTable(plane, n.planeBytes, out, n.outBytes, w, h);
 }
 
 extern "C" KELVO_API uint32_t PVcodecDecoder_32bits_local_table_NL(const uint8_t* plane,
-                                                                   uint32_t* out, int w, int h,
-                                                                   int, int, int limit) {
+                                                                   uint32_t* out, int w, int h, int,
+                                                                   int, int limit) {
   CoreLengths n;
   if (!coreLengths(plane, w, h, 4, &n)) return 0;
   return decodeLocalTableNL(plane, n.planeBytes, out, n.outBytes, w, h, limit);

@@ -14,8 +14,8 @@ namespace kelvo::older {
 
 uint32_t decodeOneChannel(const uint8_t* plane, size_t size, uint8_t* out, size_t outBytes, int w,
                           int h);
-uint32_t decodeOneChannelNL(const uint8_t* plane, size_t size, uint8_t* out, size_t outBytes,
-                            int w, int h, int limit);
+uint32_t decodeOneChannelNL(const uint8_t* plane, size_t size, uint8_t* out, size_t outBytes, int w,
+                            int h, int limit);
 uint32_t fillOneColor(const uint8_t* value, uint8_t* out, size_t outBytes, int w, int h);
 
 uint32_t decodeLocalTable(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes, int w,
@@ -35,8 +35,8 @@ uint32_t decodeRGB24NL(const uint8_t* plane, size_t size, uint32_t* out, size_t 
 uint32_t decodeRGB24Animation(const uint8_t* plane, size_t size, uint32_t* out, size_t outBytes,
                               int w, int h, const VDec_info* vdec, const uint32_t* previous,
                               size_t previousBytes);
-uint32_t decode16Animation(const uint8_t* plane, size_t size, uint16_t* out, size_t outBytes,
-                           int w, int h, const VDec_info* vdec, const uint16_t* previous,
+uint32_t decode16Animation(const uint8_t* plane, size_t size, uint16_t* out, size_t outBytes, int w,
+                           int h, const VDec_info* vdec, const uint16_t* previous,
                            size_t previousBytes, int hasMotion);
 
 uint32_t decodeGray16(const uint8_t* plane, size_t size, uint16_t* out, size_t outBytes, int w,

@@ -77,9 +77,7 @@ class Decoder {
   bool group(uint32_t mode, uint32_t x0, uint32_t width, bool tail, uint32_t y);
   bool greenPixel(uint32_t x, uint32_t y, int64_t i);
   bool motionSource(uint32_t x0, uint32_t width, uint32_t y, int64_t* source) const;
-  bool readersOk() const {
-    return r_.ok() && (!contexts_ || contexts_->ok());
-  }
+  bool readersOk() const { return r_.ok() && (!contexts_ || contexts_->ok()); }
 
   const OlderMember& m_;
   Sample* out_;
@@ -127,7 +125,8 @@ template <class Sample>
 uint32_t Decoder<Sample>::predict(uint32_t mode, uint32_t x, uint32_t y, int64_t i, uint32_t x0,
                                   uint32_t width, bool tail) const {
   const int64_t w = w_;
-  if (mode == 3 && !m_.mode3TakesWW) return wpredict::perByte<4>(at(i - 1), at(i - w), at(i - w - 1), wpredict::median);
+  if (mode == 3 && !m_.mode3TakesWW)
+    return wpredict::perByte<4>(at(i - 1), at(i - w), at(i - w - 1), wpredict::median);
   if (mode == 7) return wpredict::avg2(at(i - 1), at(i - w));
   if (mode == kGradientMode)
     return wpredict::perByte<4>(at(i - 1), at(i - 2), 0, [](uint32_t a, uint32_t b, uint32_t) {
@@ -197,7 +196,7 @@ uint32_t Decoder<Sample>::stepAt(uint32_t x, uint32_t y, int64_t i) const {
   } else {
     const uint32_t w = at(i - 1), n = at(i - w_), nw = at(i - w_ - 1);
     const uint32_t act = m_.activityMask == 0x1u ? wpredict::activity<0x1u>(w, n, nw)
-                                                  : wpredict::activity<0x7u>(w, n, nw);
+                                                 : wpredict::activity<0x7u>(w, n, nw);
     // Above the largest activity a limit clamps nothing, so any larger one
     // acts as INT32_MAX.
     const int32_t limit = static_cast<int32_t>(std::min<int64_t>(limit_, INT32_MAX));
@@ -272,8 +271,7 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
       if (!greenPixel(x0 + k, y, i0 + k)) return false;
     return true;
   }
-  const bool single =
-      wpredict::isSingleNeighbour(mode) || (mode == 3 && m_.mode3TakesWW);
+  const bool single = wpredict::isSingleNeighbour(mode) || (mode == 3 && m_.mode3TakesWW);
   const bool firstGroup = y == 0 && x0 == 0;
   for (uint32_t k = 0; k < width; ++k) {
     const uint32_t x = x0 + k;
@@ -303,8 +301,7 @@ bool Decoder<Sample>::group(uint32_t mode, uint32_t x0, uint32_t width, bool tai
 // its 8x8 block's motion vector. False without a motion table or when the
 // group's last source lies beyond the previous frame.
 template <class Sample>
-bool Decoder<Sample>::motionSource(uint32_t x0, uint32_t width, uint32_t y,
-                                   int64_t* source) const {
+bool Decoder<Sample>::motionSource(uint32_t x0, uint32_t width, uint32_t y, int64_t* source) const {
   if (!motion_ || !previous_) return false;
   const uint64_t bw = (static_cast<uint64_t>(w_) + 7) / 8;
   const uint64_t block = (y / 8) * bw + x0 / 8;
@@ -329,8 +326,8 @@ bool Decoder<Sample>::greenPixel(uint32_t x, uint32_t y, int64_t i) {
   }
   const uint32_t nw = at(i - w_ - 1), n = at(i - w_), w = at(i - 1);
   auto green = [](uint32_t v) { return (v >> 8) & 0xFFu; };
-  const uint32_t g = cls < kNoResidual ? (green(nw) + ((step + 1) & 0xFFu) * green(r)) & 0xFFu
-                                       : green(nw);
+  const uint32_t g =
+      cls < kNoResidual ? (green(nw) + ((step + 1) & 0xFFu) * green(r)) & 0xFFu : green(nw);
   const uint32_t dNW = wpredict::absDiff(green(nw), g), dN = wpredict::absDiff(green(n), g),
                  dW = wpredict::absDiff(green(w), g);
   const uint32_t src = dNW < dW ? (dNW < dN ? nw : n) : (dN < dW ? n : w);
@@ -410,20 +407,18 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   // escape literal per class decision at most, and the descriptor block with
   // flag sections for every decision. The current generation's budget covers
   // both older descriptor forms (their largest heads lie within its slack).
-  const SideBudget budget =
-      currentSideBudget(t.width, t.height, m.classPerGroup ? m.unitSamples : 1,
-                        entrySize(m.literals));
+  const SideBudget budget = currentSideBudget(
+      t.width, t.height, m.classPerGroup ? m.unitSamples : 1, entrySize(m.literals));
   PlaneFormat format = m.format;
   // The budget keeps no motion table, so inter-frame planes keep all.
   format.budget = m.motionTable ? nullptr : &budget;
   OlderPlane opened;
   ContextClasses contexts;
-  const bool ok = m.sixteenContexts
-                      ? openContextPlane(plane, size, format, &opened, &contexts)
-                      : openOlderPlane(plane, size, format,
-                                       m.interFrame ? OlderDescriptorForm::kInterFrame
-                                                    : OlderDescriptorForm::kStandard,
-                                       motionBytes, &opened);
+  const bool ok = m.sixteenContexts ? openContextPlane(plane, size, format, &opened, &contexts)
+                                    : openOlderPlane(plane, size, format,
+                                                     m.interFrame ? OlderDescriptorForm::kInterFrame
+                                                                  : OlderDescriptorForm::kStandard,
+                                                     motionBytes, &opened);
   if (!ok) return false;
   const PlaneContainer& c = opened.opened.container;
   LocalTable table;

@@ -40,7 +40,7 @@ struct OlderMember {
   PlaneFormat format;
   EntryForm literals = EntryForm::kU32LE;  // form of the escape literals
   bool byteLiterals = false;               // one-byte escape literals instead
-  uint32_t sampleBytes = 4;  // 1, 2 or 4 bytes per pixel
+  uint32_t sampleBytes = 4;                // 1, 2 or 4 bytes per pixel
   ResidualForm form = ResidualForm::kA;
   Addition addition = Addition::kBytes;
   bool opaque = false;  // every pixel that takes a residual gets alpha 0xFF

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/byte_cursor.h"
-
 #include "kelvo_wolder.h"
 #include "wcodec/older/older_decoders.h"
 #include "wcodec/older/older_engine.h"
@@ -46,8 +45,8 @@ uint32_t decodeOneChannel(const uint8_t* plane, size_t size, uint8_t* out, size_
   return decodeOlderOutput(kLossless, plane, size, {out, outBytes, w, h, 0});
 }
 
-uint32_t decodeOneChannelNL(const uint8_t* plane, size_t size, uint8_t* out, size_t outBytes,
-                            int w, int h, int limit) {
+uint32_t decodeOneChannelNL(const uint8_t* plane, size_t size, uint8_t* out, size_t outBytes, int w,
+                            int h, int limit) {
   return decodeOlderOutput(kNearLossless, plane, size, {out, outBytes, w, h, limit});
 }
 
@@ -71,8 +70,7 @@ extern "C" KELVO_API uint32_t PVcodecDecoder_1channel_32bits(const uint8_t* plan
 }
 
 extern "C" KELVO_API uint32_t PVcodecDecoder_1channel_32bits_NL(const uint8_t* plane, uint8_t* out,
-                                                                int w, int h, int, int,
-                                                                int limit) {
+                                                                int w, int h, int, int, int limit) {
   CoreLengths n;
   if (!coreLengths(plane, w, h, 1, &n)) return 0;
   return decodeOneChannelNL(plane, n.planeBytes, out, n.outBytes, w, h, limit);

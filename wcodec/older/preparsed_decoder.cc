@@ -65,7 +65,8 @@ bool decodePlane(const uint8_t* data, uint8_t* out, int w, int h, const KelvoDec
   if (!fitsIn(static_cast<int64_t>(at), static_cast<int64_t>(escapes + classFlags),
               c->sideData ? c->sideBytes : 0))
     return false;
-  if ((c->modeBytes > 0 && !c->modeStream) || ((c->flags & 1) && c->modeFlagBytes > 0 && !c->modeFlags))
+  if ((c->modeBytes > 0 && !c->modeStream) ||
+      ((c->flags & 1) && c->modeFlagBytes > 0 && !c->modeFlags))
     return false;
 
   PlaneTrees trees;
@@ -107,14 +108,10 @@ bool decodePlane(const uint8_t* data, uint8_t* out, int w, int h, const KelvoDec
 }  // namespace
 }  // namespace kelvo::older
 
-extern "C" KELVO_API int PVcodecDecoder_1channel_16bits_E(const uint8_t* planeData, uint8_t* out,
-                                                          int w, int h, int,
-                                                          const KelvoDecoderInfo* info,
-                                                          const DecodedHeader* context,
-                                                          const DecodedPlaneSizes* sizes,
-                                                          int planeIndex) {
-  return kelvo::older::decodePlane(planeData, out, w, h, info, context, sizes, planeIndex) ? 0
-                                                                                          : -1;
+extern "C" KELVO_API int PVcodecDecoder_1channel_16bits_E(
+    const uint8_t* planeData, uint8_t* out, int w, int h, int, const KelvoDecoderInfo* info,
+    const DecodedHeader* context, const DecodedPlaneSizes* sizes, int planeIndex) {
+  return kelvo::older::decodePlane(planeData, out, w, h, info, context, sizes, planeIndex) ? 0 : -1;
 }
 
 extern "C" KELVO_API int PVcodecDecoder_1channel_32bits_E(const uint8_t*, uint8_t*, int, int, int,

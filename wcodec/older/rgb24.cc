@@ -92,8 +92,8 @@ extern "C" KELVO_API uint32_t PVcodecDecoder_24bits(const uint8_t* plane, uint32
   return decodeRGB24(plane, n.planeBytes, out, n.outBytes, w, h, vdec);
 }
 
-extern "C" KELVO_API uint32_t PVcodecDecoder_24bits_PNL(const uint8_t* plane, uint32_t* out,
-                                                        int w, int h, const VDec_info* vdec,
+extern "C" KELVO_API uint32_t PVcodecDecoder_24bits_PNL(const uint8_t* plane, uint32_t* out, int w,
+                                                        int h, const VDec_info* vdec,
                                                         const KelvoDecoderInfo* info) {
   CoreLengths n;
   if (!vdec || vdec->localTable == 0 || !info || !coreLengths(plane, w, h, 4, &n)) return 0;
