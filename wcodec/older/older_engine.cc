@@ -410,8 +410,7 @@ bool decodeOlderPlane(const OlderMember& m, const uint8_t* plane, size_t size,
   const SideBudget budget = currentSideBudget(
       t.width, t.height, m.classPerGroup ? m.unitSamples : 1, entrySize(m.literals));
   PlaneFormat format = m.format;
-  // The budget keeps no motion table, so inter-frame planes keep all.
-  format.budget = m.motionTable ? nullptr : &budget;
+  format.budget = &budget;
   OlderPlane opened;
   ContextClasses contexts;
   const bool ok = m.sixteenContexts ? openContextPlane(plane, size, format, &opened, &contexts)
