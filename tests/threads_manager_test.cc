@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <random>
 #include <string>
@@ -147,9 +148,12 @@ class FrameManager : public ::testing::Test {
     destoryOrvixThreadManager();
     for (KelvoDecoderAniInfo* ani : records_) KelvoDecCommon_DestroyAniInfo(ani);
   }
+  // A record over a copy of stream that lives until the manager is gone:
+  // the workers read the input of frames they decode ahead.
   KelvoDecoderAniInfo* open(const Bytes& stream) {
+    const Bytes& input = inputs_.emplace_back(stream);
     KelvoDecoderAniInfo* ani =
-        KelvoDecCreateAniInfo(stream.data(), KL_INPUT_MEMORY, static_cast<int>(stream.size()));
+        KelvoDecCreateAniInfo(input.data(), KL_INPUT_MEMORY, static_cast<int>(input.size()));
     EXPECT_NE(ani, nullptr);
     if (ani) records_.push_back(ani);
     return ani;
@@ -167,6 +171,7 @@ class FrameManager : public ::testing::Test {
     return r;
   }
 
+  std::list<Bytes> inputs_;
   std::vector<KelvoDecoderAniInfo*> records_;
 };
 
