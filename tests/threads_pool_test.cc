@@ -42,6 +42,20 @@ int stopFlag(const OrvixThreadPool* pool) {
   return __atomic_load_n(&pool->stop_flag, __ATOMIC_ACQUIRE);
 }
 
+// A pool of one worker, held in a volatile job until the gate opens; null
+// when that worker did not start its job in time.
+OrvixThreadPool* poolWithHeldWorker(Counters* c, Gate* gate) {
+  OrvixThreadPool* pool = OrvixThreadPool::createOrvixThreadPool(1);
+  if (!pool) return nullptr;
+  if (pool->run(new CountingJob(c, true, gate), nullptr, false) != 0 ||
+      !waitUntil([&] { return c->started == 1; })) {
+    gate->open();
+    OrvixThreadPool::destroyOrvixThreadPool(pool);
+    return nullptr;
+  }
+  return pool;
+}
+
 TEST(ThreadPoolQueue, RingWrapsAndResetsWhenEmptied) {
   auto queue = std::make_unique<threadpool_queue>();
   auto cells = std::make_unique<threadpool_task[]>(ORVIX_POOL_CELLS + 1);
@@ -163,12 +177,10 @@ TEST(ThreadPool, VolatileJobsAreDeletedAfterTheirRunKeptOnesAreNot) {
 // One worker held in a job, every other cell queued: a blocking add waits
 // until the worker hands its cell back.
 TEST(ThreadPool, BlockingAddIsWokenByAReturningCell) {
-  OrvixThreadPool* pool = OrvixThreadPool::createOrvixThreadPool(1);
-  ASSERT_NE(pool, nullptr);
   Counters c;
   Gate gate;
-  ASSERT_EQ(pool->run(new CountingJob(&c, true, &gate), nullptr, false), 0);
-  ASSERT_TRUE(waitUntil([&] { return c.started == 1; }));
+  OrvixThreadPool* pool = poolWithHeldWorker(&c, &gate);
+  ASSERT_NE(pool, nullptr);
   for (int i = 1; i < ORVIX_POOL_CELLS; ++i)
     ASSERT_EQ(pool->run(new CountingJob(&c, true), nullptr, false), 0) << i;
   Counters other;
@@ -245,12 +257,10 @@ TEST(ThreadPool, StopLetsRunningJobsFinishAndDropsQueuedOnes) {
 }
 
 TEST(ThreadPool, FreeWithoutBlockingReturnsBeforeTheWorkersEnd) {
-  OrvixThreadPool* pool = OrvixThreadPool::createOrvixThreadPool(1);
-  ASSERT_NE(pool, nullptr);
   Counters c;
   Gate gate;
-  ASSERT_EQ(pool->run(new CountingJob(&c, true, &gate), nullptr, false), 0);
-  ASSERT_TRUE(waitUntil([&] { return c.started == 1; }));
+  OrvixThreadPool* pool = poolWithHeldWorker(&c, &gate);
+  ASSERT_NE(pool, nullptr);
   EXPECT_TRUE(finishesInTime([&] { pool->threadpool_free(pool, 0); }));
   EXPECT_EQ(c.finished, 0) << "the job still runs after the call returned";
   gate.open();
