@@ -135,9 +135,10 @@ int threadedFrame(KelvoDecoderAniInfo* ani, uint8_t* out, KelvoDecoderHeader* he
                   int frameIndex) {
   using namespace kelvo;
   if (!ani) return 0;
-  if (frameIndex == 0) nNewVersionCheck = KelvoDecCommon_OffsetVersionCheck(ani->pReadbuffer);
   KelvoDecoderHeader own;
-  if (!routeIsNk(ani, &own)) return KelvoDecodeAniFrame(ani, out);
+  const bool nk = routeIsNk(ani, &own);
+  if (frameIndex == 0) nNewVersionCheck = KelvoDecCommon_OffsetVersionCheck(ani->pReadbuffer);
+  if (!nk) return KelvoDecodeAniFrame(ani, out);
   return playNkFrame(ani, out, header ? header : &own, frameIndex);
 }
 
