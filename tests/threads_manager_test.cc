@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -409,6 +410,53 @@ TEST_F(FrameManager, NothingWaitsPastTheLastFrame) {
   EXPECT_NE(getKelvoDecoderAniInfo(1), nullptr);
   EXPECT_EQ(getKelvoDecoderAniInfo(2), nullptr);
   EXPECT_EQ(getKelvoDecoderAniInfo(-1), nullptr);
+}
+
+// A job the pool refuses marks its frame failed at once: with every worker
+// held and every cell queued, the pass starts, the frame comes back -1 and
+// nothing waits.
+TEST_F(FrameManager, FrameWhoseJobThePoolRefusesFailsAtOnce) {
+  const Bytes stream = fakeAnimation(plainFrames(3));
+  KelvoDecoderAniInfo* ani = open(stream);
+  KelvoDecoderHeader header;
+  ASSERT_EQ(KelvoDecParseHeader(stream.data(), KL_INPUT_MEMORY, static_cast<int>(stream.size()),
+                                &header),
+            1);
+  ASSERT_EQ(createOrvixThreadManager(4), 1);
+  setThreadData(ani, &header);
+  OrvixThreadPool* pool = frameManager()->mThreadPool;
+
+  struct Held : OrvixTask {
+    Held(Gate* g, std::atomic<int>* started) : OrvixTask(false), gate(g), started(started) {}
+    void run(void*) override {
+      ++*started;
+      gate->pass();
+    }
+    Gate* gate;
+    std::atomic<int>* started;
+  };
+  Gate gate;
+  std::atomic<int> started{0};
+  std::vector<std::unique_ptr<Held>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<Held>(&gate, &started));
+    ASSERT_EQ(pool->run(held.back().get(), nullptr, false), 0);
+  }
+  ASSERT_TRUE(waitUntil([&] { return started == 4; }));
+  while (true) {
+    held.push_back(std::make_unique<Held>(&gate, &started));
+    if (pool->run(held.back().get(), nullptr, false) != 0) break;
+  }
+  uint8_t out[kFrameBytes];
+  LogCapture log;
+  EXPECT_TRUE(finishesInTime([&] {
+    startThreads();
+    EXPECT_EQ(checkDecodeQueue(out), -1);
+  }));
+  EXPECT_TRUE(log.has("Decoding Fail, mCurrnetFrame:0,ret:-1)", "KelvoVDecoderLow"));
+  gate.open();
+  destoryOrvixThreadManager();
+  EXPECT_EQ(gStep.calls, 0);
 }
 
 // Only the animation the manager was set up for is served: a later frame of
