@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -175,8 +176,58 @@ TEST(InflateWithRetry, SameOutcomeAsTheRetryLoop) {
       const Outcome got = run(streams[i], rule);
       ASSERT_EQ(got.code, expected.code) << rule.decoder << " stream " << i;
       ASSERT_EQ(got.bytes, expected.bytes) << rule.decoder << " stream " << i;
+      // Keeping two windows changes the bytes kept, never the outcome.
+      const InflateKeep keep{1000, 40000, 20000};
+      InflatedBlock block;
+      const Bytes& z = streams[i];
+      ASSERT_EQ(inflateWithRetry(z.data(), static_cast<uint32_t>(z.size()), rule, &block, keep),
+                expected.code)
+          << rule.decoder << " stream " << i;
+      if (expected.code != Z_OK) continue;
+      const Bytes& all = expected.bytes;
+      Bytes windows(all.begin(), all.begin() + std::min<size_t>(1000, all.size()));
+      if (all.size() > 40000)
+        windows.insert(windows.end(), all.begin() + 40000,
+                       all.begin() + std::min<size_t>(60000, all.size()));
+      ASSERT_EQ(block.total, all.size());
+      ASSERT_EQ(Bytes(block.data.get(), block.data.get() + block.size), windows);
     }
   }
+}
+
+// A zlib bomb under the cap: the unbounded inflate holds the whole 9 MiB,
+// the bounded one only what it keeps plus a scratch chunk, with the same
+// result.
+TEST(InflateWithRetry, BoundedKeepHoldsLittleOfABomb) {
+  Bytes raw(9u << 20, 0);
+  for (size_t i = 0; i < 64; ++i) raw[i] = static_cast<uint8_t>(i);
+  const Bytes bomb = zlibCompress(raw, 9);
+  raw.clear();
+  raw.shrink_to_fit();
+  const InflateRule rule = inflate_rules::k24;  // cap 10 MiB
+  InflatedBlock whole;
+  ASSERT_EQ(inflateWithRetry(bomb.data(), static_cast<uint32_t>(bomb.size()), rule, &whole), Z_OK);
+  EXPECT_EQ(whole.total, 9u << 20);
+  EXPECT_GE(whole.peak, 9u << 20);
+  whole.data.reset();
+
+  InflatedBlock bounded;
+  ASSERT_EQ(inflateWithRetry(bomb.data(), static_cast<uint32_t>(bomb.size()), rule, &bounded,
+                             InflateKeep{64, 1000, 16}),
+            Z_OK);
+  EXPECT_EQ(bounded.total, 9u << 20);
+  EXPECT_EQ(bounded.size, 80u);
+  EXPECT_LE(bounded.peak, 2u * kInflateStep + 80);
+  EXPECT_EQ(bounded.data.get()[63], 63);
+  EXPECT_EQ(bounded.data.get()[64], 0);
+
+  // One byte more than the last size tried is refused by both forms.
+  const InflateRule tight{"x", 2, static_cast<uint32_t>(9u << 20), 1, false};
+  InflatedBlock refused;
+  EXPECT_EQ(inflateWithRetry(bomb.data(), static_cast<uint32_t>(bomb.size()), tight, &refused,
+                             InflateKeep{64, 0, 0}),
+            Z_BUF_ERROR);
+  EXPECT_EQ(refused.data, nullptr);
 }
 
 }  // namespace

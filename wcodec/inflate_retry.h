@@ -49,16 +49,35 @@ constexpr InflateRule k1Channel32New{"PVcodecDecoder_1channel_32bits_NEW", 2, kC
                                      true};
 constexpr InflateRule kZip{"PVcodecDecoder_zip", 20, kCap100MiB, 6973, true};
 constexpr InflateRule kGray16New{"PVcodecDecoder_GrayScale_16bits_NEW", 50, kCap10MiB, 0, false};
+constexpr InflateRule k32New{"PVcodecDecoder_32bits_NEW", 2, kCap10MiB, 0, false};
+constexpr InflateRule k24New{"PVcodecDecoder_24bits_NEW", 4, kCap100MiB, 18929, true};
+constexpr InflateRule kRgb16New{"PVcodecDecoder_RGB_16bits_NEW", 50, kCap10MiB, 29082, true};
 }  // namespace inflate_rules
 
 struct FreeBytes {
   void operator()(uint8_t* p) const;
 };
 
-// The inflated bytes, owned; size is the inflated length.
+// The inflated bytes that were kept, owned. Without a bound they are the
+// whole inflated stream (size == total).
 struct InflatedBlock {
   std::unique_ptr<uint8_t, FreeBytes> data;
-  uint32_t size = 0;
+  uint32_t size = 0;   // bytes kept in data
+  uint64_t total = 0;  // bytes the stream inflated to
+  uint64_t peak = 0;   // most bytes the inflate held at once (kept + scratch)
+};
+
+// The parts of the inflated stream a caller can address: [0, head) and
+// [skipTo, skipTo + tail), kept back to back (the second part starts at
+// offset min(head, skipTo) of the kept bytes). Everything else is inflated
+// into a small scratch buffer and dropped, so that a stream inflating far
+// beyond what its plane can use holds no more memory than that use, while
+// the accept/refuse rule still sees the whole stream.
+struct InflateKeep {
+  uint64_t head = UINT64_MAX;  // the default keeps everything
+  uint64_t skipTo = 0;
+  uint64_t tail = 0;
+  bool keepsAll() const { return head == UINT64_MAX; }
 };
 
 // Inflates the zlib stream of `length` bytes at `src`. Returns Z_OK (0) with
@@ -68,8 +87,10 @@ struct InflatedBlock {
 // code for a bad stream, Z_MEM_ERROR when memory is short. Every failure is
 // logged as the rule says ("[%s:%d]ok != ret. ret: %d", tag
 // "Kelvo_WDecoder_Low") and leaves *out empty.
+// With a keep bound, the result is the same for the same stream; only the
+// bytes kept differ.
 int inflateWithRetry(const uint8_t* src, uint32_t length, const InflateRule& rule,
-                     InflatedBlock* out);
+                     InflatedBlock* out, const InflateKeep& keep = InflateKeep());
 
 }  // namespace kelvo
 

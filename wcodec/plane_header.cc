@@ -51,4 +51,14 @@ bool readPlaneContainer(const uint8_t* plane, size_t size, SectionForm form, Pla
   return true;
 }
 
+uint64_t declaredCurrentPlaneExtent(const uint8_t* plane) {
+  if (!plane) return 0;
+  const uint64_t s = loadU16LE(plane + 4);
+  const uint64_t e = loadU32LE(plane + s);
+  const uint64_t l1 = loadU32BE(plane + e);
+  const uint64_t l2 = loadU32BE(plane + e + 4);
+  const uint64_t z = loadU32LE(plane + e + 8 + l1 + l2);
+  return e + 12 + l1 + l2 + z;
+}
+
 }  // namespace kelvo

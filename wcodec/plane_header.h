@@ -49,6 +49,12 @@ struct PlaneContainer {
 // entropyOffset, which leaves the escape area no length.
 bool readPlaneContainer(const uint8_t* plane, size_t size, SectionForm form, PlaneContainer* out);
 
+// The extent a current-generation plane declares through its own fields,
+// E + 12 + L1 + L2 + Z, computed in 64 bits. It reads those fields where the
+// plane puts them, so the caller must hold at least that many bytes; the
+// entry points that are given no length use it as the plane's length.
+uint64_t declaredCurrentPlaneExtent(const uint8_t* plane);
+
 }  // namespace kelvo
 
 #endif  // KELVO_WCODEC_PLANE_HEADER_H

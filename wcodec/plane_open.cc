@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace kelvo {
 namespace {
 
@@ -39,6 +41,24 @@ uint64_t motionTableBytes(int width, int height) {
   return bw * bh * 2;
 }
 
+SideBudget currentSideBudget(int w, int h, uint32_t unitSamples, uint32_t literalBytes) {
+  SideBudget b;
+  if (w < 0 || h < 0 || unitSamples == 0) return b;
+  const uint64_t uw = static_cast<uint64_t>(w), uh = static_cast<uint64_t>(h);
+  const uint64_t pixels = uw * uh;
+  // Units per row: each full group in units of unitSamples, then the tail's.
+  const uint64_t perGroup = (4 + unitSamples - 1) / unitSamples;
+  const uint64_t tail = uw % 4;
+  const uint64_t units = (uw / 4 * perGroup + (tail + unitSamples - 1) / unitSamples) * uh;
+  b.escapeBytes = (pixels + units) * literalBytes;
+  const uint64_t quantLevels = (uw + 15) / 16 * ((uh + 15) / 16);
+  const uint64_t modeDecisions = (uw + 3) / 4 * ((uh + 3) / 4);
+  // selector, eight class trees, mode tree, Lq; levels; flags byte; both sections
+  b.descriptorBytes = 1 + 64 + 8 + 4 + (quantLevels + 1) / 2 + 1 + 5 + (modeDecisions + 7) / 8 +
+                      5 + (units + 7) / 8 + 65536;
+  return b;
+}
+
 bool openPlane(const uint8_t* plane, size_t size, const PlaneFormat& format, uint64_t motionBytes,
                OpenedPlane* out) {
   out->side.data.reset();
@@ -46,11 +66,24 @@ bool openPlane(const uint8_t* plane, size_t size, const PlaneFormat& format, uin
   if (!format.inflate) return false;
   if (!readPlaneContainer(plane, size, format.sections, &out->container)) return false;
   const PlaneContainer& c = out->container;
-  if (inflateWithRetry(c.zlibData(), c.zlibBytes, *format.inflate, &out->side) != Z_OK)
-    return false;
   if (format.maxTableCount != 0 && c.tableCount > format.maxTableCount) return false;
-  return layoutSideBlock(out->side.size, c.tableCount, format.entries, c.escapeBytes, motionBytes,
-                         &out->layout);
+  const uint64_t table = static_cast<uint64_t>(c.tableCount) * entrySize(format.entries);
+  uint64_t keptEscapes = c.escapeBytes;
+  InflateKeep keep;
+  if (format.budget) {
+    // Keep the table, the escapes the geometry can take and the descriptor
+    // block; the rest of the escape area is dropped.
+    keptEscapes = std::min<uint64_t>(c.escapeBytes, format.budget->escapeBytes);
+    keep.head = table + keptEscapes;
+    keep.skipTo = table + c.escapeBytes + motionBytes;
+    keep.tail = format.budget->descriptorBytes;
+  }
+  if (inflateWithRetry(c.zlibData(), c.zlibBytes, *format.inflate, &out->side, keep) != Z_OK)
+    return false;
+  // The whole escape area must lie in the inflated stream, kept or not.
+  if (table + c.escapeBytes + motionBytes > out->side.total) return false;
+  return layoutSideBlock(out->side.size, c.tableCount, format.entries,
+                         static_cast<uint32_t>(keptEscapes), motionBytes, &out->layout);
 }
 
 bool openCurrentPlane(const uint8_t* plane, size_t size, const PlaneFormat& format, int quality,

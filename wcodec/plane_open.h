@@ -26,12 +26,30 @@ namespace kelvo {
 // larger tableCount is refused.
 constexpr uint32_t kFixedTableEntries = 4066;
 
+// What a current-generation plane of a given geometry can address in its
+// side block beyond the local table: at most `escapeBytes` of its escape
+// area and `descriptorBytes` from the start of its descriptor block. Only
+// those bytes are kept when the side block is inflated (the rest is
+// inflated and dropped, to apply the inflate rule to the whole stream).
+struct SideBudget {
+  uint64_t escapeBytes = 0;
+  uint64_t descriptorBytes = 0;
+};
+
+// The budget of a w x h plane whose class decisions cover `unitSamples`
+// samples and whose escape literals are `literalBytes` wide. It allows one
+// literal per sample and per unit, the largest descriptor block, quant
+// levels and flag sections the geometry needs, and 64 KiB of slack for
+// writers that pad their sections.
+SideBudget currentSideBudget(int w, int h, uint32_t unitSamples, uint32_t literalBytes);
+
 // What a decoder fixes about its planes.
 struct PlaneFormat {
   SectionForm sections = SectionForm::kCurrent;
   EntryForm entries = EntryForm::kU32LE;
   const InflateRule* inflate = nullptr;
   uint32_t maxTableCount = 0;  // 0: no bound; kFixedTableEntries for fixed-table decoders
+  const SideBudget* budget = nullptr;  // null: the whole side block is kept
 };
 
 // Bytes of the motion table of an inter-frame plane: one pair per 8x8 block.

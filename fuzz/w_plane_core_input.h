@@ -1,0 +1,40 @@
+// Input layout shared by the plane-decoder fuzz targets:
+// [width 1-64][height 1-64][flags][plane bytes...]. flags: bits 0-3 the
+// quality (11 and above lossless or out of range), bit 4 premultiplied,
+// bit 5 clears localTable, bits 6-7 the plane selector / dispatcher path.
+#ifndef KELVO_FUZZ_W_PLANE_CORE_INPUT_H
+#define KELVO_FUZZ_W_PLANE_CORE_INPUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "kelvo_records.h"
+
+namespace kelvo::fuzz {
+
+struct PlaneCoreInput {
+  int w = 0, h = 0;
+  uint8_t flags = 0;
+  KelvoDecoderInfo info{};
+  std::vector<uint8_t> plane;
+  const uint8_t* data() const { return plane.empty() ? nullptr : plane.data(); }
+};
+
+inline bool parsePlaneCoreInput(const uint8_t* data, size_t size, PlaneCoreInput* in) {
+  if (size < 3 || size > kMaxInput) return false;
+  in->w = 1 + data[0] % 64;
+  in->h = 1 + data[1] % 64;
+  in->flags = data[2];
+  in->info = KelvoDecoderInfo{};
+  in->info.quality = in->flags & 15;
+  in->info.premultiplied = (in->flags >> 4) & 1;
+  in->info.vdec.localTable = (in->flags & 0x20) ? 0 : 1;
+  in->plane = exactCopy(data + 3, size - 3);
+  return true;
+}
+
+}  // namespace kelvo::fuzz
+
+#endif  // KELVO_FUZZ_W_PLANE_CORE_INPUT_H

@@ -1,0 +1,303 @@
+// The reconstruction core of every current-generation plane decoder: the
+// block-mode grid, the predictors with their edge rules, the residual
+// classes with their escape literals and table entries, and lossless or
+// quantised reconstruction. A decoder supplies its description (a kind of
+// plane_kinds.h); the core opens nothing and allocates nothing per pixel.
+//
+// Bounds: every neighbour outside the plane reads as 0; a block mode above
+// 15, a used default class above 15, a context tree that does not exist, an
+// escape literal past the escape area, a table index at or past tableCount
+// and any reader that ran past its end fail the plane.
+#ifndef KELVO_WCODEC_PLANE_RECONSTRUCT_H
+#define KELVO_WCODEC_PLANE_RECONSTRUCT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "kelvo_shims.h"
+#include "wcodec/block_grid.h"
+#include "wcodec/plane_kinds.h"
+#include "wcodec/plane_open.h"
+#include "wcodec/predictors.h"
+
+namespace kelvo {
+
+template <class K>
+class PlaneReconstructor {
+ public:
+  using Sample = typename K::Sample;
+
+  // out holds w x h samples; table holds the plane's tableCount entries as
+  // values.
+  PlaneReconstructor(CurrentPlane& plane, const uint32_t* table, Sample* out, uint32_t w,
+                     uint32_t h, int quality)
+      : r_(plane.readers),
+        trees_(plane.trees),
+        classes_(plane.indexClasses),
+        table_(table),
+        out_(out),
+        w_(w),
+        h_(h),
+        quantised_(quality != 11),
+        limit_(wpredict::quantLimit(quality)) {}
+
+  bool run() {
+    if (!grid_.init(static_cast<int>(w_)) || !levels_.init(static_cast<int>(w_))) return false;
+    const uint32_t groups = grid_.groups();
+    const uint32_t blocks = groups + (grid_.hasTail() ? 1 : 0);
+    const uint32_t tailWidth = w_ % 4;
+    for (uint32_t y0 = 0; y0 < h_; y0 += 4) {
+      grid_.readBand(r_.modeFlags, r_.modes, *trees_.mode);
+      if (quantised_ && y0 % 16 == 0) levels_.readStripe(r_.quant);
+      const uint32_t rows = h_ - y0 < 4 ? h_ - y0 : 4;
+      if (K::kBlockOrder) {
+        for (uint32_t g = 0; g < blocks; ++g) {
+          uint32_t escapes = 0;
+          const bool tail = g == groups;
+          for (uint32_t y = y0; y < y0 + rows; ++y)
+            if (!groupRow(grid_.modes()[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes))
+              return false;
+        }
+      } else {
+        for (uint32_t y = y0; y < y0 + rows; ++y) {
+          for (uint32_t g = 0; g < blocks; ++g) {
+            uint32_t escapes = 0;
+            const bool tail = g == groups;
+            if (!groupRow(grid_.modes()[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes))
+              return false;
+          }
+        }
+      }
+      if (!r_.ok()) return false;
+    }
+    return r_.ok();
+  }
+
+ private:
+  // One row of a group or tail: n pixels from column x0 of row y.
+  bool groupRow(uint32_t mode, uint32_t x0, uint32_t n, uint32_t y, bool tail,
+                uint32_t& escapes) {
+    const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
+    if (mode == wpredict::kCopyLeft) {
+      const uint32_t src = x0 == 0 ? at(p0 - static_cast<ptrdiff_t>(w_)) : out_[p0 - 1];
+      fill(p0, n, src);
+      return true;
+    }
+    if (mode == wpredict::kCopyUp) {
+      if (y == 0) {
+        fill(p0, n, x0 == 0 ? 0u : out_[p0 - 1]);
+      } else {
+        for (uint32_t i = 0; i < n; ++i) out_[p0 + i] = out_[p0 + i - w_];
+      }
+      return true;
+    }
+    const bool interior = y > 0 && x0 > 0;
+    switch (mode) {
+#define KELVO_MODE_CASE(m) \
+  case m:                  \
+    return interior ? units<m, true>(x0, n, y, tail, escapes) : units<m, false>(x0, n, y, tail, escapes);
+      KELVO_MODE_CASE(0)
+      KELVO_MODE_CASE(1)
+      KELVO_MODE_CASE(2)
+      KELVO_MODE_CASE(3)
+      KELVO_MODE_CASE(4)
+      KELVO_MODE_CASE(7)
+      KELVO_MODE_CASE(8)
+      KELVO_MODE_CASE(9)
+      KELVO_MODE_CASE(10)
+      KELVO_MODE_CASE(11)
+      KELVO_MODE_CASE(12)
+      KELVO_MODE_CASE(13)
+      KELVO_MODE_CASE(14)
+      KELVO_MODE_CASE(15)
+#undef KELVO_MODE_CASE
+      default:
+        return false;  // modes 16 to 255 have no predictor
+    }
+  }
+
+  void fill(ptrdiff_t p0, uint32_t n, uint32_t v) {
+    const Sample s = static_cast<Sample>(v | K::kSetBits);
+    for (uint32_t i = 0; i < n; ++i) out_[p0 + i] = s;
+  }
+
+  // A neighbour that may lie before the plane.
+  uint32_t at(ptrdiff_t i) const { return i >= 0 ? static_cast<uint32_t>(out_[i]) : 0u; }
+
+  bool literal(uint32_t* value) {
+    const uint8_t* q = r_.escapes.take(K::kLiteralBytes);
+    if (!q) return false;
+    if (K::kLiteral == LiteralForm::kRGB) {
+      *value = (static_cast<uint32_t>(q[0]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[2];
+    } else {
+      uint32_t v = 0;
+      for (uint32_t b = 0; b < K::kLiteralBytes; ++b) v |= static_cast<uint32_t>(q[b]) << (8 * b);
+      *value = v;
+    }
+    return true;
+  }
+
+  template <uint32_t M, bool Interior>
+  bool units(uint32_t x0, uint32_t n, uint32_t y, bool tail, uint32_t& escapes) {
+    const ptrdiff_t w = static_cast<ptrdiff_t>(w_);
+    const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w + x0;
+    const uint32_t level = quantised_ ? levels_.levelAt(x0) : 0;
+    const int32_t threshold = K::kFactor * static_cast<int32_t>(level);
+    const HuffmanTree* tree = trees_.classTree(level);
+    constexpr bool kSingle = M <= 2 || M == 4;
+    const bool narrowRow0 = K::kNarrowRow0 && y == 0 && w_ < 4;
+    for (uint32_t u = 0; u < n; u += K::kUnit) {
+      const uint32_t len = n - u < K::kUnit ? n - u : K::kUnit;
+      // The class decision: flag bit, forced escape or class symbol.
+      uint32_t k;
+      if (r_.classFlags.takesDefault()) {
+        k = r_.classFlags.defaultValue();
+        if (k > 15) return false;
+      } else if (K::kForcedEscape && kSingle && !Interior && y == 0 && x0 + u == 0) {
+        k = 1;
+      } else {
+        if (!tree) return false;  // a quant level with no context tree
+        k = static_cast<uint32_t>(r_.classes.decode(*tree));
+      }
+      uint32_t residual = 0;
+      bool absolute = false;
+      if (k == 1) {
+        if (!literal(&residual)) return false;
+        if (K::kFirst != FirstLiteral::kNone && x0 == 0 && escapes == 0)
+          absolute = K::kFirst == FirstLiteral::kFirstBlockOfBand0 ? y < 4 : y == 0;
+        ++escapes;
+      } else if (k >= 2) {
+        uint32_t index = 0;
+        if (!readTableIndex(classes_, k, r_.index, &index)) return false;
+        residual = table_[index];
+      }
+      for (uint32_t i = 0; i < len; ++i) {
+        const uint32_t x = x0 + u + i;
+        const ptrdiff_t p = p0 + u + i;
+        const uint32_t wv = Interior ? out_[p - 1] : at(p - 1);
+        const uint32_t nv = Interior ? out_[p - w] : at(p - w);
+        const uint32_t nwv = Interior ? out_[p - w - 1] : at(p - w - 1);
+        const uint32_t nev = Interior ? out_[p - w + 1] : at(p - w + 1);
+        const bool groupEnd = tail ? x + 1 == w_ : x - x0 == 3;
+        const uint32_t pred = predictAt<M, Interior>(x, y, p, tail, groupEnd, wv, nv, nwv, nev);
+        uint32_t v;
+        if (k == 0) {
+          v = pred;
+        } else if (absolute && i == 0) {
+          v = residual;
+        } else if (K::kNarrowRow0 && narrowRow0 && k == 1 && narrowAbsolute(M, i, residual, &v)) {
+          // taken as it stands
+        } else if (K::kNarrowRow0 && narrowRow0 && k == 1 && narrowFurther(M)) {
+          uint32_t further = 0;
+          if (!literal(&further)) return false;
+          v = further & 0xFFu;
+        } else {
+          const uint32_t r =
+              K::kUnit == 1 ? residual : (residual >> (8 * i)) & 0xFFu;
+          if (!quantised_) {
+            v = K::kWholeAdd ? (pred + r) & 0xFFFFu : wpredict::addBytes(pred, r);
+          } else {
+            int32_t step = 0;
+            if (y != 0 && !(x == 0 && (!tail || K::kTailColumn0Step)))
+              step = wpredict::quantStep(
+                  threshold, limit_, wpredict::activity<K::kActivityMask>(wv, nv, nwv),
+                  K::kDivisor);
+            v = wpredict::reconstructBytes(pred, r, step, K::kQuantMask);
+          }
+        }
+        out_[p] = static_cast<Sample>(v | K::kSetBits);
+      }
+    }
+    return true;
+  }
+
+  // Planes narrower than 4, row 0, class 1: in modes 0, 1, 2 and 4 the first
+  // pixel of the unit takes its residual byte as its value.
+  static bool narrowAbsolute(uint32_t mode, uint32_t i, uint32_t residual, uint32_t* v) {
+    if (!wpredict::isSingleNeighbour(mode) || i != 0) return false;
+    *v = residual & 0xFFu;
+    return true;
+  }
+  // ... and in modes 3 and 13 to 15 every pixel takes the low byte of a
+  // further literal.
+  static bool narrowFurther(uint32_t mode) { return mode == 3 || mode >= 13; }
+
+  template <uint32_t M, bool Interior>
+  uint32_t predictAt(uint32_t x, uint32_t y, ptrdiff_t p, bool tail, bool groupEnd, uint32_t wv,
+                     uint32_t nv, uint32_t nwv, uint32_t nev) const {
+    if constexpr (M <= 2 || M == 4) {
+      if (M == 4 && K::kMode4 == Mode4Rule::kGray && tail && groupEnd) return nv;
+      if (M == 4 && K::kMode4 == Mode4Rule::kShiftTailLast && tail && groupEnd) {
+        // one place left of the neighbour the rules choose
+        if (!Interior && x == 0) return nwv;
+        if (!Interior && y == 0) return at(p - 2);
+        return nv;
+      }
+      if (!Interior && x == 0) return nv;
+      if (!Interior && y == 0) return wv;
+      if (M == 0) return wv;
+      if (M == 1) return nv;
+      if (M == 2) return nwv;
+      if (groupEnd && !(K::kMode4 == Mode4Rule::kGray && !tail)) return nv;
+      return nev;
+    } else if constexpr (M >= 7 && M <= 12) {
+      return wpredict::predict<K::kBytes>(M, wv, nv, nwv, groupEnd ? nv : nev);
+    } else {
+      return wpredict::predict<K::kBytes>(M, wv, nv, nwv, nev);
+    }
+  }
+
+  PlaneReaders& r_;
+  const PlaneTrees& trees_;
+  const IndexClassTable& classes_;
+  const uint32_t* table_;
+  Sample* out_;
+  uint32_t w_, h_;
+  bool quantised_;
+  int32_t limit_;
+  BlockModeGrid grid_;
+  QuantLevels levels_;
+};
+
+// A plane's local table as values, in memory from the shims.
+struct LocalTableValues {
+  std::unique_ptr<uint8_t, FreeBytes> storage;
+  const uint32_t* values() const { return reinterpret_cast<const uint32_t*>(storage.get()); }
+};
+
+inline bool convertTable(const CurrentPlane& plane, EntryForm form, LocalTableValues* out) {
+  const uint32_t count = plane.opened.container.tableCount;
+  out->storage.reset(static_cast<uint8_t*>(DravoKelvo_Malloc(4u * count + 4u)));
+  if (!out->storage) return false;
+  convertLocalTable(plane.opened.localTable(), count, form,
+                    reinterpret_cast<uint32_t*>(out->storage.get()));
+  return true;
+}
+
+// Opens and reconstructs one current-generation plane of kind K into out
+// (w x h samples, which the caller has checked it holds). The container is
+// given back for the decoder's result. False on any failure.
+template <class K>
+bool decodeCurrentPlane(const uint8_t* plane, size_t planeSize, const InflateRule& rule, int w,
+                        int h, int quality, typename K::Sample* out, PlaneContainer* container) {
+  if (w < 0 || h < 0) return false;
+  const SideBudget budget = currentSideBudget(w, h, K::kUnit, K::kLiteralBytes);
+  PlaneFormat format;
+  format.sections = SectionForm::kCurrent;
+  format.entries = K::kEntry;
+  format.inflate = &rule;
+  format.budget = &budget;
+  CurrentPlane cp;
+  if (!openCurrentPlane(plane, planeSize, format, quality, &cp)) return false;
+  *container = cp.opened.container;
+  LocalTableValues table;
+  if (!convertTable(cp, K::kEntry, &table)) return false;
+  PlaneReconstructor<K> core(cp, table.values(), out, static_cast<uint32_t>(w),
+                             static_cast<uint32_t>(h), quality);
+  return core.run();
+}
+
+}  // namespace kelvo
+
+#endif  // KELVO_WCODEC_PLANE_RECONSTRUCT_H
