@@ -83,7 +83,7 @@ KELVO_API int KelvoDecodeAniFrame(KelvoDecoderAniInfo* ani, uint8_t* out) {
   KelvoDecoderHeader header;
   if (!playNextFrame(ani, __func__, "[%s:%d] KelvoDecodeAniFrame error nReturn %d ", &info, &frame,
                      &r, &nk, &header))
-    return nk ? playNkFrame(ani, out, &header, nkFrameIndex(ani, info)) : r;
+    return nk ? playNkFrame(ani, out, INT64_MAX, &header, nkFrameIndex(ani, info)) : r;
   if (out) {
     // The delivered frame is copied whole and contiguous: width x height
     // pixels of the delivered type, whatever the record's row padding.

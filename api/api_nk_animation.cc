@@ -75,8 +75,8 @@ int32_t nkFrameIndex(const KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& pee
   return m->mCurrnetFrame;
 }
 
-int playNkFrame(KelvoDecoderAniInfo* ani, uint8_t* out, KelvoDecoderHeader* header,
-                int frameIndex) {
+int playNkFrame(KelvoDecoderAniInfo* ani, uint8_t* out, int64_t outCapacity,
+                KelvoDecoderHeader* header, int frameIndex) {
   if (frameIndex == 0) {
     // A manager of another animation is replaced: it would serve that
     // animation's frames, read from that animation's input.
@@ -87,7 +87,7 @@ int playNkFrame(KelvoDecoderAniInfo* ani, uint8_t* out, KelvoDecoderHeader* head
     return -1;
   }
   int32_t delivered = -1;
-  const int r = deliverFrame(frameManager(), out, &delivered);
+  const int r = deliverFrame(frameManager(), out, outCapacity, &delivered);
   if (r < 0) return -1;
   // The palette of the frame just delivered, read through its own record
   // copy, which no worker touches any more in this pass.
@@ -113,7 +113,9 @@ int playScaledNkFrame(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked,
     storeError(KL_DEC_OUT_OF_MEMORY_ANI);
     return 0;
   }
-  const int r = playNkFrame(ani, frame.get(), header, nkFrameIndex(ani, peeked));
+  // The manager may have been set up from another header than this
+  // record's own: the copy is bounded by the buffer.
+  const int r = playNkFrame(ani, frame.get(), bytes, header, nkFrameIndex(ani, peeked));
   if (r < 0) {
     KELVO_LOGE_AS(KELVO_TAG_DECODER, kName,
                   "[%s:%d]return res is < 0(KelvoDecodeAniFrameIngtnalThreadJob). res %d.", r);
@@ -139,7 +141,8 @@ int threadedFrame(KelvoDecoderAniInfo* ani, uint8_t* out, KelvoDecoderHeader* he
   const bool nk = routeIsNk(ani, &own);
   if (frameIndex == 0) nNewVersionCheck = KelvoDecCommon_OffsetVersionCheck(ani->pReadbuffer);
   if (!nk) return KelvoDecodeAniFrame(ani, out);
-  return playNkFrame(ani, out, header ? header : &own, frameIndex);
+  // The caller's buffer holds the frame of the header it passes.
+  return playNkFrame(ani, out, INT64_MAX, header ? header : &own, frameIndex);
 }
 
 }  // namespace

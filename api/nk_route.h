@@ -26,10 +26,10 @@ bool routeIsNk(KelvoDecoderAniInfo* ani, KelvoDecoderHeader* header);
 int32_t nkFrameIndex(const KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked);
 
 // The threaded frame of the NK record ani into out (header's width x height
-// x 4 bytes): above 0 the frame's stream bytes, 0 after the last frame of a
-// pass or for a failed frame, -1 on failure.
-int playNkFrame(KelvoDecoderAniInfo* ani, uint8_t* out, KelvoDecoderHeader* header,
-                int frameIndex);
+// x 4 bytes; outCapacity bounds the copy): above 0 the frame's stream bytes,
+// 0 after the last frame of a pass or for a failed frame, -1 on failure.
+int playNkFrame(KelvoDecoderAniInfo* ani, uint8_t* out, int64_t outCapacity,
+                KelvoDecoderHeader* header, int frameIndex);
 
 // KelvoDecodeAniScaledFrame for the NK record ani whose next frame was
 // peeked into peeked: the threaded frame goes into a zeroed private buffer

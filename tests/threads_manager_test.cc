@@ -46,11 +46,13 @@ struct StepLog {
   std::atomic<int> active{0};
   std::atomic<int> peak{0};
   std::atomic<int> calls{0};
+  std::atomic<int> arrived{0};  // steps that reached the rendezvous
   std::atomic<bool> rendezvousMet{false};
   void reset() {
     active = 0;
     peak = 0;
     calls = 0;
+    arrived = 0;
     rendezvousMet = false;
   }
 };
@@ -81,7 +83,9 @@ int decodeFrameOnWorker(KelvoDecoderAniInfo* ani, uint8_t** slot, size_t capacit
   while (now > peak && !gStep.peak.compare_exchange_weak(peak, now)) {
   }
   if (flags & test::kRendezvous) {
-    if (test::waitUntil([] { return gStep.active >= 4; })) gStep.rendezvousMet = true;
+    // No step leaves before the fourth arrives, so all four are in at once.
+    ++gStep.arrived;
+    if (test::waitUntil([] { return gStep.arrived >= 4; })) gStep.rendezvousMet = true;
   }
   if (delayUs) std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
   const size_t bytes = static_cast<size_t>(info->width) * info->height * 4;

@@ -3,6 +3,7 @@
 // the caller in order. Every operation runs on the caller's thread; a
 // worker hands a frame back only through its entry's state, stored with
 // release ordering after the result and the slot's pixels.
+#include <cstdint>
 #include <ctime>
 #include <new>
 
@@ -60,7 +61,7 @@ void waitUntilIdle(OrvixThreadManager* m) {
   }
 }
 
-int deliverFrame(OrvixThreadManager* m, uint8_t* out, int32_t* delivered) {
+int deliverFrame(OrvixThreadManager* m, uint8_t* out, int64_t outCapacity, int32_t* delivered) {
   *delivered = -1;
   if (!m) return -1;
   // No job decodes a frame outside the table, so there is nothing to wait for.
@@ -79,7 +80,10 @@ int deliverFrame(OrvixThreadManager* m, uint8_t* out, int32_t* delivered) {
                         "Decoding Fail, mCurrnetFrame:%d,ret:%d)", current, r);
     return r;
   }
-  if (out) DravoKelvo_Memcpy(out, *entry.pSlot, m->mFrameBytes);
+  if (out) {
+    if (m->mFrameBytes > outCapacity) return -1;
+    DravoKelvo_Memcpy(out, *entry.pSlot, m->mFrameBytes);
+  }
   const int32_t freed = entry.slotIndex;
   __atomic_store_n(&entry.state, kConsumed, __ATOMIC_RELAXED);
   ++m->mCurrnetFrame;
@@ -136,7 +140,8 @@ void OrvixThreadManager::startThreads() {
 
 int OrvixThreadManager::checkDecodeQueue(uint8_t* out) {
   int32_t delivered;
-  return kelvo::deliverFrame(this, out, &delivered);
+  // The caller's buffer holds a frame, as the interface asks.
+  return kelvo::deliverFrame(this, out, INT64_MAX, &delivered);
 }
 
 int OrvixThreadManager::checkDecodeQueue(int frameIndex) {

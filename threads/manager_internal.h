@@ -17,9 +17,11 @@ OrvixThreadManager* frameManager();
 // over the same input.
 bool managerServes(const OrvixThreadManager* manager, const KelvoDecoderAniInfo* ani);
 
-// checkDecodeQueue on the manager; *delivered receives the index of the
+// checkDecodeQueue on the manager into out of outCapacity bytes (a frame
+// larger than that fails with -1); *delivered receives the index of the
 // frame copied to out, or -1 when none was.
-int deliverFrame(OrvixThreadManager* manager, uint8_t* out, int32_t* delivered);
+int deliverFrame(OrvixThreadManager* manager, uint8_t* out, int64_t outCapacity,
+                 int32_t* delivered);
 
 }  // namespace kelvo
 
