@@ -20,6 +20,13 @@ namespace kelvo {
 int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
                    int w, int h, VDec_info* vdec, KelvoDecoderInfo* info);
 
+// The bytes a coded plane declares through its own fields on the path the
+// record's flags choose (the selector byte, a zip section's head, the 4
+// skipped bytes of a quantised gray plane, the container's lengths). It
+// reads those fields, so the caller must hold that many bytes.
+uint64_t declaredDispatchExtent(const uint8_t* plane, const VDec_info* vdec,
+                                const KelvoDecoderInfo* info);
+
 }  // namespace kelvo
 
 // The dispatcher under its own name and parameter list (not exported): the
