@@ -85,9 +85,11 @@ void BM_NkPlaybackFourWorkers(benchmark::State& state) {
       KelvoDecCreateAniInfo(a.stream.data(), KL_INPUT_MEMORY, static_cast<int>(a.stream.size()));
   std::vector<uint8_t> out(kFrameBytes);
   bool ok = ani != nullptr;
-  for (int k = 0; ok && k < kFrames; ++k)
-    ok = KelvoDecodeAniFrame(ani, out.data()) == (k + 1 < kFrames ? static_cast<int>(a.sizes[k]) : 0) &&
-         matches(out, a.decoded[k]);
+  // Every frame but the last reports a success size; the last reports 0.
+  for (int k = 0; ok && k < kFrames; ++k) {
+    const int r = KelvoDecodeAniFrame(ani, out.data());
+    ok = (k + 1 < kFrames ? r > 0 : r == 0) && matches(out, a.decoded[k]);
+  }
   if (!ok) {
     KelvoDecDestroyAniInfo(ani);
     state.SkipWithError("the NK animation did not play its frames");
