@@ -2,7 +2,9 @@
  * worker threads. They play through KelvoDecodeAniFrame and
  * KelvoDecodeAniScaledFrame like any animation, into buffers of
  * width x height x 4 bytes, from memory or from a file (which is then read
- * whole into memory on the first frame).
+ * whole into memory on the first frame). The workers read frames ahead of
+ * the caller, so a memory input stays alive and unchanged until the record
+ * is destroyed, even after its last frame.
  *
  * One NK animation plays at a time: the frame-ahead manager is one per
  * process. Its first frame (frame index 0) takes the manager over from any
