@@ -17,6 +17,7 @@
 #include "kelvo_index.h"
 #include "kelvo_fcodec.h"
 #include "kelvo_huffman.h"
+#include "kelvo_huffman_build.h"
 #include "kelvo_wplanes.h"
 #include "kelvo_nk.h"
 #include "kelvo_threads.h"
