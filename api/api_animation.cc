@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "api/nk_route.h"
-#include "api/scaled_output.h"
 #include "core/ani_info_private.h"
 #include "core/frame_scaler.h"
 #include "core/log.h"
@@ -106,7 +105,9 @@ KELVO_API int KelvoDecodeAniScaledFrame(KelvoDecoderAniInfo* ani, uint8_t* dst, 
     return nk ? playScaledNkFrame(ani, info, &header, dst, dstWidth, dstHeight) : r;
   const AniBufferSizes sizes = aniBufferSizes(info.width, info.height, info.raw_type,
                                               info.alphaFlag, ani->padding);
-  const int64_t dstBytes = scaledFrameBytes(info, dstWidth, dstHeight);
+  const int64_t dstBytes =
+      int64_t{dstWidth > 0 ? dstWidth : 0} * (dstHeight > 0 ? dstHeight : 0) *
+      scalerBytesPerPixel(info.raw_type);
   if (!scaleFrame(info, frame, sizes.output, dst, dstBytes, dstWidth, dstHeight)) {
     KELVO_LOGE(KELVO_TAG_DECODER, "[%s:%d]return false(KelvoDecCommon_ScaleAniImage_ANI).");
     return -1;

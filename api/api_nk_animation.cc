@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "api/nk_route.h"
-#include "api/scaled_output.h"
 #include "core/frame_scaler.h"
 #include "core/last_error.h"
 #include "core/header_kind.h"
@@ -96,6 +95,13 @@ int playNkFrame(KelvoDecoderAniInfo* ani, uint8_t* out, int64_t outCapacity,
     if (copy) indexColorProcess(copy, out, r, copy->pReadbuffer);
   }
   return recycleDecodeQueue(ani) == 1 ? r : 0;
+}
+
+// dstWidth x dstHeight pixels of the scaler's bytes per pixel for the
+// frame's stored type, in 64 bits.
+int64_t scaledFrameBytes(const KelvoDecoderInfo& info, int dstWidth, int dstHeight) {
+  return int64_t{dstWidth > 0 ? dstWidth : 0} * (dstHeight > 0 ? dstHeight : 0) *
+         scalerBytesPerPixel(info.raw_type);
 }
 
 int playScaledNkFrame(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked,
