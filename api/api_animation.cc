@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "api/nk_route.h"
-#include "core/ani_info_private.h"
+#include "core/ani_input.h"
 #include "core/frame_scaler.h"
 #include "core/log.h"
 #include "core/pixel_types.h"
@@ -103,12 +103,14 @@ KELVO_API int KelvoDecodeAniScaledFrame(KelvoDecoderAniInfo* ani, uint8_t* dst, 
   if (!playNextFrame(ani, __func__, "[%s:%d] KelvoDecodeAniScaledFrame error nReturn %d ", &info,
                      &frame, &r, &nk, &header))
     return nk ? playScaledNkFrame(ani, info, &header, dst, dstWidth, dstHeight) : r;
-  const AniBufferSizes sizes = aniBufferSizes(info.width, info.height, info.raw_type,
-                                              info.alphaFlag, ani->padding);
+  // The delivered frame's rows are width + padding pixels apart.
+  const AniLayout* layout = AniInput(ani).layout();
+  const int64_t bpp = scalerBytesPerPixel(info.raw_type);
+  const int64_t pitch = (int64_t{info.width} + ani->padding) * bpp;
   const int64_t dstBytes =
-      int64_t{dstWidth > 0 ? dstWidth : 0} * (dstHeight > 0 ? dstHeight : 0) *
-      scalerBytesPerPixel(info.raw_type);
-  if (!scaleFrame(info, frame, sizes.output, dst, dstBytes, dstWidth, dstHeight)) {
+      int64_t{dstWidth > 0 ? dstWidth : 0} * (dstHeight > 0 ? dstHeight : 0) * bpp;
+  if (!layout ||
+      !scaleFrame(info, frame, pitch, layout->caps.output, dst, dstBytes, dstWidth, dstHeight)) {
     KELVO_LOGE(KELVO_TAG_DECODER, "[%s:%d]return false(KelvoDecCommon_ScaleAniImage_ANI).");
     return -1;
   }

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "core/ani_info_private.h"
+#include "core/ani_input.h"
+#include "core/clamp.h"
+#include "core/file_head.h"
 #include "core/last_error.h"
 #include "core/log.h"
 #include "kelvo_ani.h"
@@ -18,9 +21,6 @@ namespace {
 // Messages name the exported function, whichever helper prints them.
 constexpr const char* kName = "KelvoDecCommon_CreateAniInfo";
 constexpr const char* kParseFailed = "[%s:%d]return false(KelvoDecCommon_ParseHeader_ANI).";
-// Every header kind fits in this many bytes; only these are read at creation.
-constexpr unsigned kFileHeaderBytes = 40;
-constexpr unsigned kMinFileHeaderBytes = 12;
 
 // A buffer of n bytes, or null when n cannot be allocated (or the
 // allocation fails).
@@ -45,8 +45,7 @@ int32_t fileLength(FILE* file) {
   DravoKelvo_Fseek(file, 0, SEEK_END);
   const long length = DravoKelvo_Ftell(file);
   DravoKelvo_Fseek(file, 0, SEEK_SET);
-  if (length < 0) return 0;
-  return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+  return clampLength(length);
 }
 
 // Opens the file input and parses its first header; false after logging.
@@ -59,14 +58,13 @@ bool openFile(KelvoDecoderAniInfo* ani, const char* path, KelvoDecoderHeader* he
     return false;
   }
   ani->input_size = fileLength(ani->filehandler);
-  uint8_t first[kFileHeaderBytes] = {};
-  const unsigned got = DravoKelvo_Fread(first, 1, kFileHeaderBytes, ani->filehandler);
-  if (got < kMinFileHeaderBytes) {
+  uint8_t first[kFileHeadBytes];
+  const unsigned got = readFileHead(ani->filehandler, first);
+  if (got < kMinFileHeadBytes) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]readSize error. readSize %d.",
                   static_cast<int>(got));
     return false;
   }
-  DravoKelvo_Fseek(ani->filehandler, 0, SEEK_SET);
   if (!KelvoDecCommon_ParseHeader_ANI(first, KL_INPUT_MEMORY, static_cast<int>(got), header)) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, kParseFailed);
     return false;
@@ -108,14 +106,13 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]KL CreateAniInfo invalid address ani");
     return nullptr;
   }
-  auto* record = static_cast<AniRecord*>(alloc.malloc(sizeof(AniRecord)));
-  if (!record) {
+  auto* ani = static_cast<KelvoDecoderAniInfo*>(alloc.malloc(sizeof(KelvoDecoderAniInfo)));
+  if (!ani) {
     storeError(KL_DEC_OUT_OF_MEMORY_ANI);
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]KL CreateAniInfo out of memory ani");
     return nullptr;
   }
-  std::memset(record, 0, sizeof *record);
-  KelvoDecoderAniInfo* ani = &record->pub;
+  std::memset(ani, 0, sizeof *ani);
   KelvoDecoderHeader header;
   std::memset(&header, 0, sizeof header);
 
@@ -144,8 +141,7 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
   const AniBufferSizes sizes =
       aniBufferSizes(header.width, header.height, header.raw_type, header.alphaFlag, padding);
   // Memory input has no window; the field only tells the peek how much to ask for.
-  ani->readBufferSize =
-      static_cast<int32_t>(sizes.window > kMaxAniBuffer ? kMaxAniBuffer : sizes.window);
+  ani->readBufferSize = clampLength(sizes.window);
   if (ioType == KL_INPUT_FILE) {
     ani->pReadbuffer = static_cast<uint8_t*>(allocBytes(alloc, sizes.window));
     if (!ani->pReadbuffer) {
@@ -165,7 +161,16 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
     }
   }
 
-  ani->pOutputBuffer1 = static_cast<uint8_t*>(allocZeroed(alloc, sizes.output));
+  // The first output buffer carries the layout in front of its bytes.
+  if (sizes.output <= kMaxAniBuffer - kAniLayoutBytes) {
+    auto* block = static_cast<uint8_t*>(allocZeroed(alloc, kAniLayoutBytes + sizes.output));
+    if (block) {
+      ani->pOutputBuffer1 = block + kAniLayoutBytes;
+      const AniLayout layout{header.width, header.height, header.raw_type, header.alphaFlag,
+                             padding, sizes};
+      std::memcpy(block, &layout, sizeof layout);
+    }
+  }
   ani->pOutputBuffer2 = static_cast<uint8_t*>(allocZeroed(alloc, sizes.output));
   ani->pOutputBuffer3 = static_cast<uint8_t*>(allocZeroed(alloc, sizes.output));
   if (!ani->pOutputBuffer1 || !ani->pOutputBuffer2 || !ani->pOutputBuffer3) {
@@ -180,18 +185,7 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
 
   ani->padding = padding;
   ani->out_type = header.raw_type;
-  record->width = header.width;
-  record->height = header.height;
-  record->rawType = header.raw_type;
-  record->alphaFlag = header.alphaFlag;
   return ani;
-}
-
-bool frameMatchesRecord(const KelvoDecoderAniInfo* ani, const KelvoDecoderInfo* frame) {
-  if (!ani || !frame) return false;
-  const auto* record = reinterpret_cast<const AniRecord*>(ani);
-  return frame->width == record->width && frame->height == record->height &&
-         frame->raw_type == record->rawType && frame->alphaFlag == record->alphaFlag;
 }
 
 }  // namespace kelvo
@@ -215,9 +209,8 @@ extern "C" KELVO_API void KelvoDecCommon_DestroyAniInfo(KelvoDecoderAniInfo* ani
   DravoKelvo_Free(ani->pImageBuffer2);
   DravoKelvo_Free(ani->pAlphaBuffer1);
   DravoKelvo_Free(ani->pAlphaBuffer2);
-  DravoKelvo_Free(ani->pOutputBuffer1);
+  if (ani->pOutputBuffer1) DravoKelvo_Free(ani->pOutputBuffer1 - kelvo::kAniLayoutBytes);
   DravoKelvo_Free(ani->pOutputBuffer2);
   DravoKelvo_Free(ani->pOutputBuffer3);
-  // The record was allocated as the wrapper that begins with these fields.
-  DravoKelvo_Free(reinterpret_cast<kelvo::AniRecord*>(ani));
+  DravoKelvo_Free(ani);
 }

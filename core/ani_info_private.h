@@ -1,10 +1,9 @@
-// The animation record as the library allocates it, its buffer sizes, and
-// the two calls through which the frame drivers use it.
+// The buffer sizes of an animation record and its creation with a given
+// allocator.
 #ifndef KELVO_CORE_ANI_INFO_PRIVATE_H
 #define KELVO_CORE_ANI_INFO_PRIVATE_H
 
 #include <cstdint>
-#include <type_traits>
 
 #include "kelvo_records.h"
 
@@ -32,19 +31,6 @@ struct AniBufferSizes {
 AniBufferSizes aniBufferSizes(int32_t width, int32_t height, int32_t rawType, int32_t alphaFlag,
                               int32_t padding);
 
-// The record as allocated: the public fields first, then what only the
-// library needs. Callers and the worker threads see (and copy) only the
-// public part, so nothing that reads a copy may look past it.
-struct AniRecord {
-  KelvoDecoderAniInfo pub;
-  // The geometry of the first header, which every buffer was sized from.
-  int32_t width;
-  int32_t height;
-  int32_t rawType;
-  int32_t alphaFlag;
-};
-static_assert(std::is_standard_layout_v<AniRecord>, "the public record must start the wrapper");
-
 // Where creation takes its memory; the exported creation uses the shims.
 struct AniAllocator {
   void* (*malloc)(unsigned int size);
@@ -55,18 +41,6 @@ const AniAllocator& shimAllocator();
 // KelvoDecCommon_CreateAniInfo with the allocator given.
 KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int padding,
                                    const AniAllocator& alloc);
-
-// True when a peeked frame has the width, height and stored type (and so
-// the alpha) that the record's buffers were sized for. ani must be a record
-// made by KelvoDecCommon_CreateAniInfo, not a copy of its public fields.
-bool frameMatchesRecord(const KelvoDecoderAniInfo* ani, const KelvoDecoderInfo* frame);
-
-// Commits the size of the frame at pCurrentFrame after it was decoded: used
-// must be above 0 and within the bytesInBuffer bytes buffered at the frame.
-// Then lastFrameSize = used (the next window check advances by it) and
-// bytesInBuffer drops by used. A refused size changes nothing and returns
-// false. Call it after KelvoDecCommon_CheckBuffer has positioned the frame.
-bool consumeFrame(KelvoDecoderAniInfo* ani, int64_t used);
 
 }  // namespace kelvo
 

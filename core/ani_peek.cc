@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/ani_input.h"
 #include "core/byte_cursor.h"
+#include "core/clamp.h"
 #include "core/header_kind.h"
 #include "core/log.h"
 #include "kelvo_ani.h"
@@ -18,20 +20,12 @@ namespace {
 constexpr int64_t kLengthWordEnd = 16;
 
 int peek(KelvoDecoderAniInfo* ani, KelvoDecoderInfo* out, bool needHeaderBytes, const char* name) {
-  if (!ani || !KelvoDecCommon_CheckBuffer(ani, ani->readBufferSize)) {
+  AniInput input(ani);
+  if (!ani || !input.peek()) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, name, "[%s:%d]return false(KelvoDecCommon_CheckBuffer).");
     return 0;
   }
-  int64_t available = 0;
-  if (ani->input_type == KL_INPUT_MEMORY) {
-    // Undo the advance: the read position stays, pCurrentFrame is the next frame.
-    ani->bufferpoint -= ani->lastFrameSize;
-    available = static_cast<int64_t>(ani->input_size) -
-                (static_cast<int64_t>(ani->bufferpoint) + ani->lastFrameSize);
-  } else {
-    available = ani->bytesInBuffer;
-  }
-  if (available < 0) available = 0;
+  const int64_t available = input.buffered();
   if (needHeaderBytes && available <= 12) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, name,
                   "[%s:%d]bytesInBuffer <= 0, bytesInBuffer <= 12 bytesInBuffer : %d return "
@@ -40,8 +34,8 @@ int peek(KelvoDecoderAniInfo* ani, KelvoDecoderInfo* out, bool needHeaderBytes, 
     return 0;
   }
 
-  const uint8_t* frame = ani->pCurrentFrame;
-  const int size = static_cast<int>(available > INT32_MAX ? INT32_MAX : available);
+  const uint8_t* frame = input.frame();
+  const int size = clampLength(available);
   const HeaderKind kind = headerKind(frame, available);
   switch (kind) {
     case HeaderKind::kIm:

@@ -14,7 +14,9 @@
 #include <cstring>
 
 #include "core/byte_cursor.h"
+#include "core/clamp.h"
 #include "core/log.h"
+#include "core/shim_buffer.h"
 #include "kelvo_ani.h"
 #include "kelvo_color_table.h"
 #include "kelvo_header.h"
@@ -23,28 +25,6 @@
 
 namespace kelvo {
 namespace {
-
-// The largest working buffer asked for; a size beyond it cannot be allocated
-// on the 32-bit target anyway.
-constexpr int64_t kMaxWorkBytes = INT32_MAX;
-
-// Frees a shim allocation when the scope ends.
-class ShimBuffer {
- public:
-  explicit ShimBuffer(void* p) : p_(static_cast<uint8_t*>(p)) {}
-  ~ShimBuffer() { DravoKelvo_Free(p_); }
-  ShimBuffer(const ShimBuffer&) = delete;
-  ShimBuffer& operator=(const ShimBuffer&) = delete;
-  uint8_t* get() const { return p_; }
-
- private:
-  uint8_t* p_;
-};
-
-uint8_t channelsOf(const VDec_info& v) {
-  if (v.opaque) return v.gray ? 1 : 3;
-  return v.gray ? 2 : 4;
-}
 
 // Entry from one raw colour b (channels bytes, stored order).
 void entryFromRaw(const uint8_t* b, int channels, uint8_t* e) {
@@ -109,15 +89,15 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
                      int32_t* countOut) {
   constexpr const char* kName = "KelvoDecCommon_MakeColorTable";
   if (!table) return false;
-  const int readable = static_cast<int>(size > INT32_MAX ? INT32_MAX : (size < 0 ? 0 : size));
+  const int readable = clampLength(size);
   KelvoDecoderInfo info;
   if (!KelvoDecCommon_KGetDecoderInfo_ANI(stream, readable, &info)) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName,
                   "[%s:%d]return false(KelvoDecCommon_KGetDecoderInfo_ANI).");
     return false;
   }
-  const int channels = channelsOf(info.vdec);
-  info.colorChannels = static_cast<uint8_t>(channels);
+  // The header reader has applied the palette-channel rule.
+  const int channels = info.colorChannels;
   const int64_t count = info.ColorCount;
   if (count == 0) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]ColorCount zero.");
@@ -126,13 +106,13 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
   const int64_t entryBytes = count * 4;
   const int64_t paletteBytes = count * channels;
   if (entryBytes > tableCapacity) return false;
-  if (entryBytes > kMaxWorkBytes) {
+  if (entryBytes > kMaxBufferBytes) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d] calloc fails.");
     return false;
   }
-  ShimBuffer entries(DravoKelvo_Calloc(static_cast<unsigned>(count), 4));
-  ShimBuffer planes(DravoKelvo_Calloc(static_cast<unsigned>(paletteBytes), 1));
-  if (!entries.get() || !planes.get()) {
+  const ShimBuffer entries = allocShimBuffer(entryBytes, true);
+  const ShimBuffer planes = allocShimBuffer(paletteBytes, true);
+  if (!entries || !planes) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d] calloc fails.");
     return false;
   }
@@ -185,7 +165,7 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
   if (!info.vdec.indexColor || !out) return;
   const int64_t pixels = static_cast<int64_t>(info.width) * info.height;
   const int64_t outBytes = pixels * 4;
-  if (pixels <= 0 || outBytes > outCapacity || outBytes > kMaxWorkBytes) return;
+  if (pixels <= 0 || outBytes > outCapacity || outBytes > kMaxBufferBytes) return;
   if (!stream) {
     KELVO_LOGE_AS(KELVO_TAG_DECODER, "KelvoMakeColorTable", "[%s:%d]pInputStream is null.");
     return;
@@ -197,11 +177,10 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
   }
   const int64_t count = info.ColorCount > 0 ? info.ColorCount : 1;
   const int64_t paletteBytes = count * 4;
-  if (paletteBytes > kMaxWorkBytes) return;
-  ShimBuffer palette(DravoKelvo_Malloc(static_cast<unsigned>(paletteBytes)));
-  ShimBuffer expanded(DravoKelvo_Malloc(static_cast<unsigned>(outBytes)));
-  if (!palette.get() || !expanded.get()) return;
-  DravoKelvo_Memset(expanded.get(), 0, static_cast<unsigned>(outBytes));
+  if (paletteBytes > kMaxBufferBytes) return;
+  const ShimBuffer palette = allocShimBuffer(paletteBytes, false);
+  const ShimBuffer expanded = allocShimBuffer(outBytes, true);
+  if (!palette || !expanded) return;
 
   // The palette is bounded by the frame's own bytes: the size the caller
   // reports is a success size, not the frame's length.

@@ -51,9 +51,8 @@ void nearestRow(const uint8_t* row, int64_t srcWidth, uint8_t* out, int64_t dstW
 }
 
 template <int kBytes>
-void nearest(const uint8_t* src, int64_t srcWidth, int64_t srcHeight, uint8_t* dst,
-             int64_t dstWidth, int64_t dstHeight) {
-  const size_t srcPitch = static_cast<size_t>(srcWidth) * kBytes;
+void nearest(const uint8_t* src, int64_t srcWidth, int64_t srcHeight, size_t srcPitch,
+             uint8_t* dst, int64_t dstWidth, int64_t dstHeight) {
   const size_t dstPitch = static_cast<size_t>(dstWidth) * kBytes;
   int64_t sample = srcHeight >> 1;
   int64_t source = 0;
@@ -120,9 +119,8 @@ void writeRow(const uint32_t* words, uint8_t* out, int64_t dstWidth) {
 // The source is read once, top to bottom. A source row may be the bottom
 // sample row of one output row and the top sample row of the next, so the
 // two output rows in progress alternate between the two line buffers.
-void average(const uint8_t* src, int64_t srcWidth, int64_t srcHeight, uint8_t* dst,
-             int64_t dstWidth, int64_t dstHeight, uint32_t* lines) {
-  const size_t srcPitch = static_cast<size_t>(srcWidth) * 3;
+void average(const uint8_t* src, int64_t srcWidth, int64_t srcHeight, size_t srcPitch,
+             uint8_t* dst, int64_t dstWidth, int64_t dstHeight, uint32_t* lines) {
   const size_t dstPitch = static_cast<size_t>(dstWidth) * 3;
   int64_t topSample = srcHeight >> 2;
   int64_t bottomSample = (3 * srcHeight) >> 2;
@@ -169,8 +167,9 @@ int32_t scalerBytesPerPixel(int32_t type) {
   }
 }
 
-int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcCapacity, uint8_t* dst,
-               int64_t dstCapacity, int32_t dstWidth, int32_t dstHeight) {
+int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcPitch,
+               int64_t srcCapacity, uint8_t* dst, int64_t dstCapacity, int32_t dstWidth,
+               int32_t dstHeight) {
   const int32_t bpp = scalerBytesPerPixel(info.raw_type);
   if (bpp == 0)
     return refuse(KL_DEC_UNSUPPORTED_TYPE_ANI, "[%s:%d]KL ScaleAniImage_ANI unsupported type ani");
@@ -179,7 +178,12 @@ int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcCapa
 
   const int64_t srcWidth = info.width;
   const int64_t srcHeight = info.height;
-  const int64_t srcBytes = checkedProduct(srcWidth, srcHeight, bpp);
+  const int64_t rowBytes = checkedProduct(srcWidth, 1, bpp);
+  // The source bytes in use: every row but the last at its pitch, then the
+  // last row's pixels.
+  const int64_t leadBytes = srcHeight < 1 ? -1 : checkedProduct(srcPitch, srcHeight - 1, 1);
+  const int64_t srcBytes =
+      rowBytes < 0 || leadBytes < 0 || srcPitch < rowBytes ? -1 : leadBytes + rowBytes;
   const int64_t dstBytes = checkedProduct(dstWidth, dstHeight, bpp);
   // The averaging method keeps two rows of one 32-bit word per output pixel.
   const int64_t lineBytes = bpp == 3 ? checkedProduct(dstWidth, 2, 4) : 0;
@@ -190,16 +194,19 @@ int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcCapa
     return refuse(KL_DEC_INVALID_ADDRESS_ANI,
                   "[%s:%d]KL ScaleAniImage_ANI out of bound address ani");
 
+  const auto pitch = static_cast<size_t>(srcPitch);
   if (srcWidth == dstWidth && srcHeight == dstHeight) {
-    DravoKelvo_Memcpy(dst, src, static_cast<unsigned int>(dstBytes));
+    for (int64_t y = 0; y < srcHeight; ++y)
+      DravoKelvo_Memcpy(dst + y * rowBytes, src + static_cast<size_t>(y) * pitch,
+                        static_cast<unsigned int>(rowBytes));
     return 1;
   }
   switch (bpp) {
     case 2:
-      nearest<2>(src, srcWidth, srcHeight, dst, dstWidth, dstHeight);
+      nearest<2>(src, srcWidth, srcHeight, pitch, dst, dstWidth, dstHeight);
       return 1;
     case 4:
-      nearest<4>(src, srcWidth, srcHeight, dst, dstWidth, dstHeight);
+      nearest<4>(src, srcWidth, srcHeight, pitch, dst, dstWidth, dstHeight);
       return 1;
     default:
       break;
@@ -207,9 +214,15 @@ int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcCapa
   auto* lines = static_cast<uint32_t*>(DravoKelvo_Malloc(static_cast<unsigned int>(lineBytes)));
   if (!lines)
     return refuse(KL_DEC_OUT_OF_MEMORY_ANI, "[%s:%d]KL ScaleAniImage_ANI out of memory ani");
-  average(src, srcWidth, srcHeight, dst, dstWidth, dstHeight, lines);
+  average(src, srcWidth, srcHeight, pitch, dst, dstWidth, dstHeight, lines);
   DravoKelvo_Free(lines);
   return 1;
+}
+
+int scaleFrame(const KelvoDecoderInfo& info, const uint8_t* src, int64_t srcCapacity, uint8_t* dst,
+               int64_t dstCapacity, int32_t dstWidth, int32_t dstHeight) {
+  return scaleFrame(info, src, int64_t{info.width} * scalerBytesPerPixel(info.raw_type),
+                    srcCapacity, dst, dstCapacity, dstWidth, dstHeight);
 }
 
 }  // namespace kelvo

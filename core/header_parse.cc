@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file_head.h"
 #include "core/header_kind.h"
 #include "core/last_error.h"
 #include "core/log.h"
@@ -16,9 +17,6 @@ namespace kelvo {
 namespace {
 
 constexpr const char* kName = "KelvoDecCommon_ParseHeader_ANI";
-// Every header kind fits in this many bytes; only these are read from a file.
-constexpr unsigned kFileHeaderBytes = 40;
-constexpr long kMinFileBytes = 12;
 
 struct FileCloser {
   void operator()(FILE* f) const { DravoKelvo_Fclose(f); }
@@ -33,7 +31,7 @@ int corruptedFile() {
 
 // Reads the first bytes of the file at path into buf; the number read, or -1
 // after storing the failure. A size below 1 has the file measured first.
-int64_t readFileHeader(const char* path, int size, uint8_t (&buf)[kFileHeaderBytes]) {
+int64_t readFileHeader(const char* path, int size, uint8_t (&buf)[kFileHeadBytes]) {
   FileHandle file(DravoKelvo_Fopen(path, "rb"));
   if (!file) {
     storeError(KL_DEC_INVALID_ADDRESS_ANI);
@@ -44,11 +42,11 @@ int64_t readFileHeader(const char* path, int size, uint8_t (&buf)[kFileHeaderByt
     DravoKelvo_Fseek(file.get(), 0, SEEK_END);
     const long length = DravoKelvo_Ftell(file.get());
     DravoKelvo_Fseek(file.get(), 0, SEEK_SET);
-    if (length < kMinFileBytes) return corruptedFile();
+    if (length < static_cast<long>(kMinFileHeadBytes)) return corruptedFile();
   }
-  const unsigned got = DravoKelvo_Fread(buf, 1, kFileHeaderBytes, file.get());
+  const unsigned got = readFileHead(file.get(), buf);
   file.reset();
-  if (got < static_cast<unsigned>(kMinFileBytes)) return corruptedFile();
+  if (got < kMinFileHeadBytes) return corruptedFile();
   return got;
 }
 
@@ -104,7 +102,7 @@ extern "C" KELVO_API int KelvoDecCommon_ParseHeader_ANI(const void* input, int i
   }
   std::memset(out, 0, sizeof *out);
 
-  uint8_t fileBytes[kFileHeaderBytes] = {};
+  uint8_t fileBytes[kFileHeadBytes] = {};
   const uint8_t* header = nullptr;
   int64_t bound = 0;
   if (ioType == KL_INPUT_MEMORY) {

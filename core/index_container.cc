@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "core/byte_cursor.h"
+#include "core/clamp.h"
 #include "kelvo_index.h"
 
 extern "C" {
@@ -62,10 +63,31 @@ class MemorySource : public TableSource {
   ByteCursor cursor_;
 };
 
+// The memory copy of a container keeps the container's real size in front
+// of its bytes, so that a lookup can bound an entry by it whatever size the
+// caller passes.
+constexpr int64_t kSizeTagBytes = 8;
+
+// A buffer for a copy of size bytes (and the 10 spare bytes behind them),
+// tagged with size; null when memory is short.
+uint8_t* allocCopy(int64_t size) {
+  auto* block = static_cast<uint8_t*>(
+      std::malloc(static_cast<size_t>(kSizeTagBytes + size + kHeaderBytes)));
+  if (!block) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  return block + kSizeTagBytes;
+}
+
+int64_t copySize(const uint8_t* copy) {
+  int64_t size;
+  std::memcpy(&size, copy - kSizeTagBytes, sizeof size);
+  return size;
+}
+
 void releaseRecord(KelvoIndexHeader* h) {
   if (!h) return;
   if (h->file) std::fclose(h->file);
-  std::free(h->fileBuffer);
+  if (h->fileBuffer) std::free(h->fileBuffer - kSizeTagBytes);
   std::free(h->offsets);
   std::free(h->nameLengths);
   if (h->names) {
@@ -142,12 +164,6 @@ int parseTables(TableSource& src, int64_t fileSize, KelvoIndexHeader* h) {
   return nVersionCode == 1 ? readNamedTable(src, fileSize, h) : readFixedTable(src, fileSize, h);
 }
 
-int32_t clampToInt(int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
 // Start and size of entry index in the form nVersionCode names. The index is
 // taken as unsigned, so a negative one lies beyond the last entry.
 int32_t locate(const KelvoIndexHeader* h, int index, int fileSize, int64_t* start) {
@@ -156,14 +172,14 @@ int32_t locate(const KelvoIndexHeader* h, int index, int fileSize, int64_t* star
   if (nVersionCode == 1) {
     if (h->count < 1 || i > static_cast<uint32_t>(h->count - 1)) return KELVO_INDEX_NO_ENTRY;
     *start = static_cast<int64_t>(h->base) + h->offsets[i];
-    if (i == static_cast<uint32_t>(h->count - 1)) return clampToInt(fileSize - *start);
-    return clampToInt(static_cast<int64_t>(h->offsets[i + 1]) - h->offsets[i]);
+    if (i == static_cast<uint32_t>(h->count - 1)) return clampToInt32(fileSize - *start);
+    return clampToInt32(static_cast<int64_t>(h->offsets[i + 1]) - h->offsets[i]);
   }
   if (nVersionCode == 0) {
     if (i > kFixedEntries - 1) return KELVO_INDEX_NO_ENTRY;
     *start = h->offsets[i];
-    if (i == kFixedEntries - 1) return clampToInt(fileSize - *start);
-    return clampToInt(static_cast<int64_t>(h->offsets[i + 1]) - h->offsets[i]);
+    if (i == kFixedEntries - 1) return clampToInt32(fileSize - *start);
+    return clampToInt32(static_cast<int64_t>(h->offsets[i + 1]) - h->offsets[i]);
   }
   return 0;
 }
@@ -189,7 +205,7 @@ int parseIndexMemory(const uint8_t* data, int64_t size, KelvoIndexHeader** out) 
   MemorySource src(data, size);
   int rc = parseTables(src, size, h);
   if (rc == 0) {
-    h->fileBuffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size + kHeaderBytes)));
+    h->fileBuffer = allocCopy(size);
     if (!h->fileBuffer) rc = KELVO_INDEX_OUT_OF_MEMORY;
   }
   if (rc < 0) {
@@ -232,8 +248,7 @@ KELVO_API int KelvoIndexDecoder_parseHeader(KelvoIndexHeader** out, const char* 
   int rc = parseTables(src, fileSize, h);
   if (rc == 0 && std::fseek(h->file, 0, SEEK_SET) != 0) rc = KELVO_INDEX_BAD_SOURCE;
   if (rc == 0 && loadAll) {
-    h->fileBuffer =
-        static_cast<uint8_t*>(std::malloc(static_cast<size_t>(fileSize + kHeaderBytes)));
+    h->fileBuffer = allocCopy(fileSize);
     if (!h->fileBuffer) {
       rc = KELVO_INDEX_OUT_OF_MEMORY;
     } else {
@@ -273,7 +288,9 @@ KELVO_API int KelvoIndexDecoder_getAnimationBuffer(uint8_t** out, KelvoIndexHead
   const int32_t size = kelvo::locate(h, index, fileSize, &start);
   if (size < 0) return size;
   if (inMemory) {
-    if (!h->fileBuffer) return KELVO_INDEX_BAD_SOURCE;
+    // The entry must lie inside the copy, whatever fileSize claims.
+    if (!h->fileBuffer || !kelvo::fitsIn(start, size, kelvo::copySize(h->fileBuffer)))
+      return KELVO_INDEX_BAD_SOURCE;
     *out = h->fileBuffer + start;
     return size;
   }

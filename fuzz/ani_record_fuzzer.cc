@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/ani_info_private.h"
+#include "core/ani_input.h"
 #include "core/byte_cursor.h"
 #include "fuzz/fuzz_input.h"
 #include "kelvo_ani.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ok) break;
     if (info.vdec.pAniDecInfo != ani) __builtin_trap();
     checkWindow(ani, input.data(), size);
-    (void)kelvo::frameMatchesRecord(ani, &info);
+    (void)kelvo::AniInput(ani).fits(info);
 
     if (copy) {
       std::memcpy(copy, ani, sizeof *copy);
@@ -74,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkWindow(ani, input.data(), size);
     const int32_t held = ani->bytesInBuffer;
     int64_t used = held >= 16 ? kelvo::loadU32LE(ani->pCurrentFrame + 12) : held;
-    if (!kelvo::consumeFrame(ani, used)) {
+    if (!kelvo::AniInput(ani).commit(used)) {
       if (ani->bytesInBuffer != held) __builtin_trap();
       // Go on from a size the window can give, so later frames are reached.
-      if (!kelvo::consumeFrame(ani, held / 2 + 1)) break;
+      if (!kelvo::AniInput(ani).commit(held / 2 + 1)) break;
     }
   }
   DravoKelvo_Free(copy);

@@ -5,7 +5,8 @@
 #include "core/bit_reader.h"
 #include "fuzz/fuzz_input.h"
 #include "kelvo_huffman.h"
-#include "wcodec/huffman/code_level_queue.h"
+#include "support/code_level_queue.h"
+#include "support/symbol_walk.h"
 #include "wcodec/huffman/huffman_tree.h"
 #include "wcodec/plane_readers.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int L : lengths) small = small && L <= 14;
     if (small) {
       std::vector<int> reference(n);
-      if (!kelvo::canonicalCodesByQueues(lengths.data(), reference.data(), n)) __builtin_trap();
+      if (!kelvo::test::canonicalCodesByQueues(lengths.data(), reference.data(), n)) __builtin_trap();
       if (reference != codes) __builtin_trap();
     }
   }
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kelvo::BitReader fast(stream.data(), stream.size()), plain(stream.data(), stream.size());
   for (int i = 0; i < 4096 && plain.ok(); ++i) {
     const int32_t a = kelvo::decodeSymbol(fast, *tree);
-    const int32_t b = kelvo::decodeSymbolByWalk(plain, tree->root);
+    const int32_t b = kelvo::test::decodeSymbolByWalk(plain, tree->root);
     if (a != b || fast.bitPosition() != plain.bitPosition()) __builtin_trap();
     if (a < 0 || a >= n) __builtin_trap();
   }

@@ -6,6 +6,7 @@
 #include "fuzz/v_key_frame_input.h"
 #include "kelvo_vcodec.h"
 #include "platform/android_log.h"
+#include "vcodec/block_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kelvo::fuzz;

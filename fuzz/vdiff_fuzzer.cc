@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_input.h"
 #include "fuzz/vdiff_input.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/block_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using kelvo::fuzz::VDiffCase;

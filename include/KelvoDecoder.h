@@ -1,4 +1,27 @@
-/* libKelvoDecoder: decoder for Kelvo still images and animations. */
+/* libKelvoDecoder: decoder for Kelvo still images and animations.
+ *
+ * Threads. The library takes no lock on the caller's behalf; these calls
+ * may run at the same time on different threads, each on its own input,
+ * output and record:
+ *   - the header queries (KelvoDecParseHeader, the KelvoDecCommon_*
+ *     header readers), the version and last-error queries;
+ *   - still decodes: KelvoDecodeFrame, Kelvo_VDecodeFrame_Low without an
+ *     animation record, the block decoders of kelvo_vcodec.h, the F codec
+ *     and the W plane decoders;
+ *   - the frame scaler and the colour table of palette images;
+ *   - creating and destroying different animation records.
+ * These run one at a time in the process, from one thread at a time:
+ *   - animation playback (KelvoDecodeAniFrame, KelvoDecodeAniScaledFrame,
+ *     KelvoDecodeAniGetWidthHeight, the thread-job entries and
+ *     Kelvo_VDecodeAniFrame_Low): the NK flag and its header copy are
+ *     process-wide, and NK streams share one frame-ahead manager;
+ *   - the index container calls: the form of the container parsed last
+ *     (nVersionCode) is process-wide.
+ * A record is used by one thread at a time. A byte copy of a record works
+ * like the record (peeks and decodes find everything through its fields)
+ * but shares its input and buffers, so copies of one record decode one
+ * frame at a time. debug_KelvoDecError is read and written atomically: when
+ * calls fail at once, the last store wins. */
 #ifndef KELVO_DECODER_H
 #define KELVO_DECODER_H
 

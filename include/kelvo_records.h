@@ -95,7 +95,10 @@ typedef struct KelvoDecoderHeader {
 
 /* The animation record: input, read position, reference frames and the
  * double-buffered work and output buffers. Created and destroyed by the
- * library; callers treat it as opaque. */
+ * library; callers treat it as opaque. The library reads nothing beyond
+ * these fields: what the buffers were sized for is kept with the first
+ * output buffer, so a byte copy of a record peeks and decodes like the
+ * record itself (sharing its input and buffers). */
 struct KelvoDecoderAniInfo {
   uint8_t* PreImage;
   uint8_t* PreAlpha;

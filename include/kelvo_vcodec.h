@@ -72,46 +72,4 @@ KELVO_API int32_t __KL_DecodeOneFrame_A9LL_ani_alpha(const uint8_t* pInputStream
 
 KELVO_EXTERN_C_END
 
-#ifdef __cplusplus
-/* Bounded cores, internal to the library (not exported): the exported
- * decoders above are thin wrappers over them, and the V driver calls them
- * with the real byte counts. streamSize is the number of bytes readable
- * from `stream`; planeSamples the number of 16-bit samples `plane` holds.
- * Every read stays inside the stream and every write inside the plane; a
- * stream that runs out, or a plane too small for the image, gives 0. The
- * other arguments and the results are those of the exported decoders. */
-namespace kelvo {
-
-uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
-
-uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
-
-uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
-
-// Difference-frame cores. prevPlane is the previous frame's plane (PreImage
-// for colour, PreAlpha for alpha) and prevSamples the number of 16-bit
-// samples it holds; both planes must hold a whole plane of the frame's
-// geometry, and every displaced read stays inside prevPlane. streamSize is
-// the number of bytes readable from `stream` (for alpha: from the alpha
-// stream's first byte). The line-skip and alpha cores apply the same stream
-// checks and bit budget as the colour core.
-int32_t decodeDiffFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, const uint16_t* prevPlane, int64_t streamSize,
-                             int64_t planeSamples, int64_t prevSamples);
-
-int32_t decodeDiffFrameLineSkip(const uint8_t* stream, uint16_t* plane,
-                                const KelvoDecoderInfo* info, const VDec_info* vdec,
-                                const uint16_t* prevPlane, int64_t streamSize,
-                                int64_t planeSamples, int64_t prevSamples);
-
-int32_t decodeDiffFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, const uint16_t* prevPlane, int64_t streamSize,
-                             int64_t planeSamples, int64_t prevSamples);
-
-}  // namespace kelvo
-#endif
-
 #endif /* KELVO_VCODEC_H */

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ani_info_private.h"
+#include "core/ani_input.h"
 #include "core/last_error.h"
 #include "kelvo_ani.h"
 #include "kelvo_shims.h"
@@ -373,22 +374,21 @@ TEST(AniGeometry, FramesMustKeepTheFirstHeadersSizeAndType) {
   ASSERT_NE(ani, nullptr);
   KelvoDecoderInfo info;
   ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(ani, &info), 1);
-  EXPECT_TRUE(frameMatchesRecord(ani, &info));
+  EXPECT_TRUE(AniInput(ani).fits(info));
 
   KelvoDecoderInfo other = info;
   other.width = 13;
-  EXPECT_FALSE(frameMatchesRecord(ani, &other));
+  EXPECT_FALSE(AniInput(ani).fits(other));
   other = info;
   other.height = 9;
-  EXPECT_FALSE(frameMatchesRecord(ani, &other));
+  EXPECT_FALSE(AniInput(ani).fits(other));
   other = info;
   other.raw_type = RGBA;
-  EXPECT_FALSE(frameMatchesRecord(ani, &other));
+  EXPECT_FALSE(AniInput(ani).fits(other));
   other = info;
   other.alphaFlag = 0;
-  EXPECT_FALSE(frameMatchesRecord(ani, &other));
-  EXPECT_FALSE(frameMatchesRecord(nullptr, &info));
-  EXPECT_FALSE(frameMatchesRecord(ani, nullptr));
+  EXPECT_FALSE(AniInput(ani).fits(other));
+  EXPECT_FALSE(AniInput(nullptr).fits(info));
   KelvoDecCommon_DestroyAniInfo(ani);
 }
 
@@ -401,12 +401,12 @@ TEST(AniGeometry, ALaterFrameOfAnotherSizeIsRefused) {
   ASSERT_NE(ani, nullptr);
   KelvoDecoderInfo info;
   ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(ani, &info), 1);
-  EXPECT_TRUE(frameMatchesRecord(ani, &info));
+  EXPECT_TRUE(AniInput(ani).fits(info));
   ASSERT_EQ(KelvoDecCommon_CheckBuffer(ani, ani->readBufferSize), 1);
-  ASSERT_TRUE(consumeFrame(ani, 40));
+  ASSERT_TRUE(AniInput(ani).commit(40));
   ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(ani, &info), 1);
   EXPECT_EQ(info.width, 64);
-  EXPECT_FALSE(frameMatchesRecord(ani, &info));
+  EXPECT_FALSE(AniInput(ani).fits(info));
   KelvoDecCommon_DestroyAniInfo(ani);
 }
 

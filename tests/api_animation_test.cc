@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -250,6 +251,96 @@ TEST(ApiAnimationFailures, NullRecord) {
   EXPECT_EQ(KelvoDecodeAniGetWidthHeight(nullptr, &w, &h), 0);
   EXPECT_TRUE(log.has("pAniDecInfo is null.", "KelvoDecoder"));
   KelvoDecDestroyAniInfo(nullptr);
+}
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// A byte copy of the public record on the heap, exactly its size, as a
+// worker thread (or a caller) may hold it: both drivers find what the
+// record's buffers were sized for through its fields, so the sanitizer
+// build sees no read past the copy, and the frames come out right.
+TEST(ApiAnimationRecordCopy, ACopyPlaysThroughBothDrivers) {
+  const VAnimationShape shapes[] = {{0, 12, 8, 4, false, 31}, {6, 10, 6, 3, false, 32}};
+  for (const VAnimationShape& shape : shapes) {
+    SCOPED_TRACE(static_cast<int>(shape.rawType));
+    const VAnimation a = buildKlVAnimation(shape);
+    KelvoDecoderAniInfo* ani = openMemory(a.stream);
+    ASSERT_NE(ani, nullptr);
+
+    // Every frame through the animation driver, on one copy.
+    auto played = std::make_unique<KelvoDecoderAniInfo>(*ani);
+    for (size_t i = 0; i < a.images.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      KelvoDecoderInfo info;
+      ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(played.get(), &info), 1);
+      uint8_t* frame = nullptr;
+      const int32_t r = Kelvo_VDecodeAniFrame_Low(played.get(), &frame, &info);
+      EXPECT_EQ(r, i + 1 < a.images.size() ? a.frameSizes[i] : 0);
+      ASSERT_NE(frame, nullptr);
+      const Bytes expected = expectedFrame(a, shape.rawType, i);
+      EXPECT_EQ(Bytes(frame, frame + expected.size()), expected);
+    }
+
+    // The key frame through the still driver, the copy attached to its info.
+    auto attached = std::make_unique<KelvoDecoderAniInfo>(*ani);
+    KelvoDecoderInfo info;
+    ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(attached.get(), &info), 1);
+    ASSERT_EQ(info.vdec.pAniDecInfo, attached.get());
+    uint8_t* frame = nullptr;
+    EXPECT_EQ(Kelvo_VDecodeFrame_Low(attached->pCurrentFrame, &frame, &info,
+                                     attached->bytesInBuffer),
+              a.frameSizes[0]);
+    ASSERT_NE(frame, nullptr);
+    const Bytes expected = expectedFrame(a, shape.rawType, 0);
+    EXPECT_EQ(Bytes(frame, frame + expected.size()), expected);
+    KelvoDecDestroyAniInfo(ani);
+  }
+}
+
+// Row padding must not change a scaled frame: the scaler reads the padded
+// rows at their pitch. Each record with padding is compared with the same
+// stream played without it; at the frame's own size both are its pixels.
+TEST(ApiAnimationOutput, PaddingDoesNotShearScaledFrames) {
+  struct Case {
+    VAnimationShape shape;
+    int dstWidth, dstHeight;
+  } cases[] = {
+      {{0, 6, 5, 2, false, 41}, 6, 5},    // own size: a copy
+      {{0, 6, 5, 2, false, 42}, 3, 9},    // nearest neighbour, 2 bytes
+      {{1, 7, 6, 2, false, 43}, 7, 6},
+      {{1, 7, 6, 2, false, 44}, 4, 3},    // four-sample average
+      {{6, 9, 4, 2, false, 45}, 13, 2},   // nearest neighbour, 4 bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << int{c.shape.rawType} << " to " << c.dstWidth
+                                    << "x" << c.dstHeight);
+    const VAnimation a = buildKlVAnimation(c.shape);
+    const size_t dstBytes =
+        static_cast<size_t>(c.dstWidth * c.dstHeight * KelvoTypeBytesPerPixel[c.shape.rawType]);
+    for (int padding : {1, 5}) {
+      SCOPED_TRACE(padding);
+      KelvoDecoderAniInfo* packed = openMemory(a.stream);
+      KelvoDecoderAniInfo* padded = openMemory(a.stream, padding);
+      ASSERT_NE(packed, nullptr);
+      ASSERT_NE(padded, nullptr);
+      for (size_t i = 0; i < a.images.size(); ++i) {
+        GuardedBuffer want(dstBytes), got(dstBytes);
+        const int r = KelvoDecodeAniScaledFrame(packed, want.data(), c.dstWidth, c.dstHeight);
+        EXPECT_EQ(KelvoDecodeAniScaledFrame(padded, got.data(), c.dstWidth, c.dstHeight), r);
+        EXPECT_EQ(got.contents(), want.contents()) << "frame " << i + 1;
+        EXPECT_TRUE(got.guardIntact());
+        if (c.dstWidth == c.shape.width && c.dstHeight == c.shape.height) {
+          EXPECT_EQ(got.contents(), expectedFrame(a, c.shape.rawType, i));
+        }
+      }
+      KelvoDecDestroyAniInfo(packed);
+      KelvoDecDestroyAniInfo(padded);
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "kelvo_huffman.h"
 #include "support/canonical_code.h"
 #include "support/msb_bit_writer.h"
-#include "wcodec/huffman/code_level_queue.h"
+#include "support/code_level_queue.h"
+#include "support/symbol_walk.h"
 #include "wcodec/huffman/huffman_tree.h"
 #include "wcodec/plane_readers.h"
 

@@ -309,19 +309,50 @@ TEST(IndexContainer, MalformedContainersFailCleanly) {
   }
 }
 
-TEST(IndexContainer, ShortEntryReadIsAFailure) {
-  // The caller's file size claims more than the file holds: the read of the
-  // last entry comes up short.
-  const Bytes bytes = writeFixedIndex(IndexHead{}, {entryBytes(20, 1)});
-  ContainerFile file(bytes);
-  Parsed c;
-  c.size = KelvoIndexDecoder_parseHeader(&c.h, file.path(), 0);
-  ASSERT_GT(c.size, 0);
-  Bytes buf(64);
-  uint8_t* p = buf.data();
-  EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, 23, c.size + 10, 0),
-            KELVO_INDEX_BAD_SOURCE);
-  EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, 0, c.size, 0), 20);
+// The caller's file size claims more than the container holds. The last
+// entry's size follows it, but delivering the entry fails, from the file (a
+// short read) and from the memory copy (it would reach past the copy),
+// by index and by name, in both forms.
+TEST(IndexContainer, FileSizeBeyondTheContainerFailsTheLastEntry) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int last;
+    Bytes lastEntry;
+  } cases[] = {
+      {"fixed", writeFixedIndex(IndexHead{}, std::vector<Bytes>(24, entryBytes(20, 1))), 23,
+       entryBytes(20, 1)},
+      {"named",
+       writeNamedIndex(IndexHead{}, {{"a.ani", entryBytes(9, 2)}, {"b.ani", entryBytes(20, 3)}}),
+       1, entryBytes(20, 3)},
+  };
+  for (const Case& k : cases) {
+    ContainerFile file(k.bytes);
+    for (int loadAll : {0, 1}) {
+      SCOPED_TRACE(std::string(k.name) + (loadAll ? " memory" : " file"));
+      Parsed c;
+      c.size = KelvoIndexDecoder_parseHeader(&c.h, file.path(), loadAll);
+      ASSERT_EQ(c.size, static_cast<int>(k.bytes.size()));
+      for (int extra : {1, 4096, 1 << 30}) {
+        SCOPED_TRACE(extra);
+        if (!loadAll && extra > 4096) continue;  // the file form reads into a buffer of that size
+        const int size = KelvoIndexDecoder_getAniSizeAtIndex(c.h, k.last, c.size + extra);
+        EXPECT_EQ(size, static_cast<int>(k.lastEntry.size()) + extra);
+        Bytes buf(loadAll ? 0 : static_cast<size_t>(size));
+        uint8_t* p = buf.data();
+        EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, k.last, c.size + extra, loadAll),
+                  KELVO_INDEX_BAD_SOURCE);
+        if (k.last == 1) {
+          EXPECT_EQ(KelvoIndexDecoder_getAnimationBufferByFileName(&p, c.h, "b.ani",
+                                                                   c.size + extra, loadAll),
+                    KELVO_INDEX_BAD_SOURCE);
+        }
+      }
+      int r = 0;
+      EXPECT_EQ(deliver(c.h, k.last, c.size, loadAll == 1, &r), k.lastEntry);
+      EXPECT_EQ(r, static_cast<int>(k.lastEntry.size()));
+    }
+  }
 }
 
 TEST(IndexContainer, DestroyTwiceIsHarmless) {

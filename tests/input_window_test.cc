@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ani_info_private.h"
+#include "core/ani_input.h"
 #include "core/byte_cursor.h"
 #include "core/last_error.h"
 #include "kelvo_ani.h"
@@ -129,7 +130,7 @@ TEST_P(InputWindow, PlaysEveryFrameInOrderThenStops) {
     if (!fromFile()) {
       EXPECT_EQ(a->bufferpoint, static_cast<int32_t>(s.offsets[i]));
     }
-    ASSERT_TRUE(consumeFrame(a.get(), static_cast<int64_t>(s.lengths[i])));
+    ASSERT_TRUE(AniInput(a.get()).commit(static_cast<int64_t>(s.lengths[i])));
     EXPECT_EQ(a->lastFrameSize, static_cast<int32_t>(s.lengths[i]));
   }
   if (fromFile()) {
@@ -157,7 +158,7 @@ TEST_P(InputWindow, APeekDoesNotConsumeTheFrame) {
     EXPECT_EQ(a.atFrame(), streamFrom(s, 0, fromFile() ? 56 : s.bytes.size()));
   }
   ASSERT_EQ(a.check(), 1);
-  ASSERT_TRUE(consumeFrame(a.get(), 30));
+  ASSERT_TRUE(AniInput(a.get()).commit(30));
   for (int round = 0; round < 3; ++round) {
     ASSERT_EQ(a.peek(&info), 1);
     EXPECT_EQ(info.frameNumber, 2);
@@ -177,17 +178,17 @@ TEST_P(InputWindow, ARefusedFrameSizeChangesNothing) {
   for (int64_t used :
        {int64_t{0}, int64_t{-1}, int64_t{held} + 1, int64_t{1} << 40, int64_t{INT32_MIN}}) {
     SCOPED_TRACE(used);
-    EXPECT_FALSE(consumeFrame(a.get(), used));
+    EXPECT_FALSE(AniInput(a.get()).commit(used));
     EXPECT_EQ(a->bytesInBuffer, held);
     EXPECT_EQ(a->lastFrameSize, 0);
   }
-  EXPECT_FALSE(consumeFrame(nullptr, 10));
+  EXPECT_FALSE(AniInput(nullptr).commit(10));
   // The next peek finds the same frame, whole.
   ASSERT_EQ(a.peek(&info), 1);
   EXPECT_EQ(info.frameNumber, 1);
   // A size that takes every buffered byte is accepted.
   ASSERT_EQ(a.check(), 1);
-  EXPECT_TRUE(consumeFrame(a.get(), a->bytesInBuffer));
+  EXPECT_TRUE(AniInput(a.get()).commit(a->bytesInBuffer));
   EXPECT_EQ(a->bytesInBuffer, 0);
 }
 
@@ -218,7 +219,7 @@ TEST_P(InputWindow, ARawColourFrameFitsTheWindowWhole) {
       ASSERT_EQ(a.check(), 1);
       ASSERT_GE(a->bytesInBuffer, static_cast<int32_t>(c.frame));
       EXPECT_EQ(Bytes(a->pCurrentFrame, a->pCurrentFrame + c.frame), frameBytes(s, i));
-      ASSERT_TRUE(consumeFrame(a.get(), static_cast<int64_t>(c.frame)));
+      ASSERT_TRUE(AniInput(a.get()).commit(static_cast<int64_t>(c.frame)));
     }
   }
 }
@@ -234,7 +235,7 @@ TEST(MemoryWindow, TheEndPositionIsReachedButNotPassed) {
   for (size_t i = 0; i < 2; ++i) {
     ASSERT_EQ(a.peek(&info), 1);
     ASSERT_EQ(a.check(), 1);
-    ASSERT_TRUE(consumeFrame(a.get(), static_cast<int64_t>(s.lengths[i])));
+    ASSERT_TRUE(AniInput(a.get()).commit(static_cast<int64_t>(s.lengths[i])));
   }
   {
     // The last frame ended exactly at the end: the window check passes, the
@@ -305,8 +306,8 @@ TEST(MemoryWindow, TheBufferedCountIsTheRealRemainder) {
   a->bytesInBuffer = 120;  // stale: what the stream held before two frames
   ASSERT_EQ(a.check(), 1);
   EXPECT_EQ(a->bytesInBuffer, 50);
-  EXPECT_FALSE(consumeFrame(a.get(), 51));
-  EXPECT_TRUE(consumeFrame(a.get(), 50));
+  EXPECT_FALSE(AniInput(a.get()).commit(51));
+  EXPECT_TRUE(AniInput(a.get()).commit(50));
 }
 
 // ---------------------------------------------------------------------------
@@ -323,7 +324,7 @@ TEST(FileWindow, AShortTailFailsTheRefillALongerOneGoesOn) {
     KelvoDecoderInfo info;
     ASSERT_EQ(a.peek(&info), 1);
     ASSERT_EQ(a.check(), 1);
-    ASSERT_TRUE(consumeFrame(a.get(), 40));
+    ASSERT_TRUE(AniInput(a.get()).commit(40));
     LogCapture log;
     const int ok = a.check();
     // The unread tail has moved to the start of the window either way.
@@ -354,7 +355,7 @@ TEST(FileWindow, AFullWindowIsNotRefilled) {
   // The driver's check finds the window full and reads nothing.
   ASSERT_EQ(a.check(), 1);
   EXPECT_EQ(a->totalFileRead, 56);
-  ASSERT_TRUE(consumeFrame(a.get(), 56));
+  ASSERT_TRUE(AniInput(a.get()).commit(56));
   ASSERT_EQ(a.peek(&info), 1);
   EXPECT_EQ(info.frameNumber, 2);
   EXPECT_EQ(a->totalFileRead, 112);
@@ -480,7 +481,7 @@ TEST(Peek, EachHeaderKindGoesToItsReader) {
       KelvoDecoderInfo info;
       ASSERT_EQ(a.peek(&info), 1);
       ASSERT_EQ(a.check(), 1);
-      ASSERT_TRUE(consumeFrame(a.get(), 30));
+      ASSERT_TRUE(AniInput(a.get()).commit(30));
       const int32_t sumBefore = a->accFrameSize;
       LogCapture log;
       std::memset(&info, 0xA5, sizeof info);
@@ -519,7 +520,7 @@ TEST(Peek, AFileFrameIsReadFromTheWindow) {
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(a.peek(&info), 1);
     ASSERT_EQ(a.check(), 1);
-    ASSERT_TRUE(consumeFrame(a.get(), 30));
+    ASSERT_TRUE(AniInput(a.get()).commit(30));
   }
   ASSERT_EQ(a.peek(&info), 1);
   EXPECT_EQ(info.vdec.tiny, 1);
@@ -538,10 +539,10 @@ int playByLengthWords(KelvoDecoderAniInfo* ani, int maxFrames) {
   for (; played < maxFrames; ++played) {
     KelvoDecoderInfo info;
     if (!KelvoDecCommon_GetAniDecoderInfo(ani, &info)) break;
-    if (!frameMatchesRecord(ani, &info)) break;
+    if (!AniInput(ani).fits(info)) break;
     if (!KelvoDecCommon_CheckBuffer(ani, ani->readBufferSize)) break;
     if (ani->bytesInBuffer < 16) break;
-    if (!consumeFrame(ani, loadU32LE(ani->pCurrentFrame + 12))) break;
+    if (!AniInput(ani).commit(loadU32LE(ani->pCurrentFrame + 12))) break;
   }
   return played;
 }

@@ -18,6 +18,7 @@
 #include "support/log_capture.h"
 #include "support/v_diff_writer.h"
 #include "support/v_stream_writer.h"
+#include "vcodec/block_decoders.h"
 
 namespace kelvo::test {
 namespace {

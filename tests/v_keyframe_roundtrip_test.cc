@@ -16,6 +16,7 @@
 #include "support/header_writer.h"
 #include "support/log_capture.h"
 #include "support/v_stream_writer.h"
+#include "vcodec/block_decoders.h"
 
 namespace kelvo::test {
 namespace {

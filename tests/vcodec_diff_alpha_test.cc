@@ -11,41 +11,10 @@
 #include "kelvo_vcodec.h"
 #include "support/log_capture.h"
 #include "vcodec_diff_frames.h"
+#include "vcodec/block_decoders.h"
 
 namespace kelvo::test {
 namespace {
-
-constexpr int32_t kAlphaSize = 0x0777;
-
-// The alpha stream: head (alpha size, size_stream; counted from byte 0 with
-// vdecVersion 7, from byte 8 otherwise), the bit stream from 8 (cut or
-// zero-padded to bitBytes when given), the raw samples at rawAt (or right
-// after the bit stream).
-Bytes alphaStream(const Bits& bits, const Bytes& raw, int vdecVersion, int bitBytes = -1,
-                  int64_t rawAt = -1, int32_t alphaSize = kAlphaSize) {
-  Bytes f(8, 0);
-  Bytes b = bits.bytes();
-  if (bitBytes >= 0) b.resize(static_cast<size_t>(bitBytes), 0);
-  append(f, b);
-  if (rawAt >= 0) f.resize(static_cast<size_t>(rawAt), 0);
-  const int64_t base = vdecVersion == 7 ? 0 : 8;
-  const uint32_t sizeStream = static_cast<uint32_t>(static_cast<int64_t>(f.size()) - base);
-  append(f, raw);
-  Bytes head;
-  putU32(head, static_cast<uint32_t>(alphaSize));
-  putU32(head, sizeStream);
-  std::copy(head.begin(), head.end(), f.begin());
-  return f;
-}
-
-KelvoDecoderInfo alphaInfo(int width, int height, int padding = 0, int vdecVersion = 7) {
-  KelvoDecoderInfo info = makeInfo(width, height);
-  info.vdec.padding = padding;
-  info.vdec.vdecVersion = vdecVersion;
-  return info;
-}
-
-int32_t resultFor(int vdecVersion) { return vdecVersion == 7 ? kAlphaSize : kAlphaSize + 8; }
 
 Plane prevFor(const KelvoDecoderInfo& info) {
   return patternPlane(alphaStride(info) * info.height, 0x2000);
@@ -54,14 +23,6 @@ Plane prevFor(const KelvoDecoderInfo& info) {
 DiffResult alpha(const Bytes& stream, const KelvoDecoderInfo& info, const Plane& prev,
                  int64_t size = kWholeFrame) {
   return runDiff(Decoder::kAlpha, stream, info, prev, size);
-}
-
-Bits& rawSample(Bits& b) { return b.put(0, 1).cls(7); }
-
-std::vector<uint16_t> sequence(int n, uint16_t first = 0x0100) {
-  std::vector<uint16_t> v;
-  for (int i = 0; i < n; ++i) v.push_back(static_cast<uint16_t>(first + i));
-  return v;
 }
 
 // ---------------------------------------------------------------------------
@@ -276,20 +237,8 @@ TEST(DiffAlpha, LeavesTheTablePointersAlone) {
 }
 
 // ---------------------------------------------------------------------------
-// Bounds.
-
-// Bits past size_stream read as 0: with no bit stream the skip bit is 0 and
-// the raw samples (all ones) are decoded.
-TEST(DiffAlpha, BitsPastTheBudgetReadAsZero) {
-  for (int version : {7, 3}) {
-    const KelvoDecoderInfo info = alphaInfo(8, 1, 0, version);
-    const DiffResult d =
-        alpha(alphaStream(Bits{}, rawSamples({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}), version, 0), info,
-              prevFor(info));
-    EXPECT_EQ(d.result, resultFor(version));
-    EXPECT_EQ(d.plane, Plane(4, 0xFFFF));
-  }
-}
+// Bounds of its own; those it shares with the colour decoders are in
+// vcodec_diff_walk_test.cc.
 
 struct AlphaMalformedCase {
   const char* name;
@@ -336,17 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AlphaMalformedCase{"head_cut", [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 7; },
                            nullptr},
-        AlphaMalformedCase{"size_stream_past_end",
-                           [](Bytes& s, KelvoDecoderInfo&, int64_t& n) {
-                             setWord(s, 4, static_cast<uint32_t>(n) + 1);
-                           },
-                           nullptr},
         AlphaMalformedCase{
             "size_stream_negative",
             [](Bytes& s, KelvoDecoderInfo&, int64_t&) { setWord(s, 4, static_cast<uint32_t>(-9)); },
             nullptr},
-        AlphaMalformedCase{"raw_samples_cut", [](Bytes&, KelvoDecoderInfo&, int64_t& n) { --n; },
-                           nullptr},
         // The result is a 32-bit count: alpha size + 8 must fit.
         AlphaMalformedCase{"alpha_size_overflows",
                            [](Bytes& s, KelvoDecoderInfo& i, int64_t&) {
@@ -354,54 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
                              setWord(s, 0, INT32_MAX);
                              setWord(s, 4, static_cast<uint32_t>(s.size() - 32 - 8));
                            },
-                           nullptr},
-        AlphaMalformedCase{"negative_stride",
-                           [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.vdec.padding = -14; },
-                           " error. WDT : -2  HGT : 4 "},
-        AlphaMalformedCase{"negative_padding",
-                           [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.vdec.padding = -1; },
-                           nullptr},
-        AlphaMalformedCase{"plane_too_small",
-                           [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.height = 5; }, nullptr}),
+                           nullptr}),
     [](const ::testing::TestParamInfo<AlphaMalformedCase>& i) {
       return std::string(i.param.name);
     });
-
-TEST(DiffAlpha, EveryPrefixFails) {
-  for (int version : {7, 5}) {
-    const KelvoDecoderInfo info = alphaInfo(8, 4, 0, version);
-    const Bytes s = validAlpha(version);
-    const Plane prev = patternPlane(16);
-    ASSERT_EQ(alpha(s, info, prev).result, resultFor(version));
-    for (int64_t n = 0; n < static_cast<int64_t>(s.size()); ++n)
-      EXPECT_EQ(alpha(s, info, prev, n).result, 0) << version << " " << n;
-  }
-}
-
-TEST(DiffAlpha, NullPreAlphaIsNamedPreImage) {
-  const KelvoDecoderInfo info = alphaInfo(8, 4);
-  const Bytes s = validAlpha(7);
-  Plane plane(16);
-  LogCapture log;
-  EXPECT_EQ(decodeDiffFrameAlpha(s.data(), plane.data(), &info, &info.vdec, nullptr,
-                                 static_cast<int64_t>(s.size()), 16, 16),
-            0);
-  EXPECT_EQ(log.bodies(), std::vector<std::string>{" error PreImage is NULL."});
-  EXPECT_EQ(log.messages()[0].function, "__KL_DecodeOneFrame_A9LL_ani_alpha");
-}
-
-TEST(DiffAlpha, ExportReadsPreAlphaOfTheRecord) {
-  const KelvoDecoderInfo info = alphaInfo(8, 4);
-  const Bytes s = validAlpha(7);
-  Plane prevImage(32, 0), prevAlpha = patternPlane(16), plane(16, 0);
-  KelvoDecoderAniInfo ani;
-  std::memset(&ani, 0, sizeof ani);
-  ani.PreImage = reinterpret_cast<uint8_t*>(prevImage.data());
-  ani.PreAlpha = reinterpret_cast<uint8_t*>(prevAlpha.data());
-  EXPECT_EQ(__KL_DecodeOneFrame_A9LL_ani_alpha(s.data(), plane.data(), &info, &info.vdec, &ani),
-            kAlphaSize);
-  EXPECT_EQ(plane, sequence(16));
-}
 
 }  // namespace
 }  // namespace kelvo::test

@@ -12,6 +12,7 @@
 #include "kelvo_vcodec.h"
 #include "support/log_capture.h"
 #include "vcodec_diff_frames.h"
+#include "vcodec/block_decoders.h"
 
 namespace kelvo::test {
 namespace {
@@ -20,7 +21,6 @@ uint16_t add(uint32_t base, int32_t entry) { return static_cast<uint16_t>(base +
 
 // Sample codes of a predicted or delta block.
 Bits& copySample(Bits& b) { return b.put(1, 1); }
-Bits& rawSample(Bits& b) { return b.put(0, 1).cls(7); }
 Bits& deltaSample(Bits& b, uint32_t k, uint32_t v, bool longForm = false) {
   return b.put(0, 1).cls(k).put(v, static_cast<int>(k + (longForm ? 2 : 1)));
 }
@@ -31,12 +31,6 @@ Bits& copies(Bits& b, int n) {
 Bits& raws(Bits& b, int n) {
   for (int i = 0; i < n; ++i) rawSample(b);
   return b;
-}
-
-std::vector<uint16_t> sequence(int n, uint16_t first = 0x0100) {
-  std::vector<uint16_t> v;
-  for (int i = 0; i < n; ++i) v.push_back(static_cast<uint16_t>(first + i));
-  return v;
 }
 
 DiffResult color(const Bytes& frame, const KelvoDecoderInfo& info, const Plane& prev,
@@ -608,24 +602,6 @@ TEST(DiffColorPosition, EmptyBitStreamFailsAtTheFirstSample) {
   EXPECT_TRUE(log.has(kPositionMessage));
 }
 
-// ---------------------------------------------------------------------------
-// The bit budget: bits past size_stream read as 0, never the raw bytes.
-
-TEST(DiffColorBudget, BitsPastTheBudgetReadAsZero) {
-  // 4 x 1: one bottom group of raw samples after its skip bit. With no bit
-  // stream the skip bit is 0 and the raw samples (all ones) are decoded.
-  const KelvoDecoderInfo info = diffInfo(4, 1);
-  const Plane prev = prevFor(info);
-  for (int form = 1; form <= 4; ++form) {
-    KelvoDecoderInfo fi = info;
-    setForm(fi, form);
-    const DiffResult d =
-        color(diffFrame(form, Bits{}, rawSamples({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}), 0), fi, prev);
-    ASSERT_EQ(d.result, kFrameSize) << form;
-    EXPECT_EQ(d.plane, Plane(4, 0xFFFF)) << form;
-  }
-}
-
 // Form 2 stores size_stream / 4: the 16-bit value 5 is offset 20.
 TEST(DiffColorHeader, FormTwoScalesSizeStream) {
   KelvoDecoderInfo info = diffInfo(4, 1, 2);
@@ -661,7 +637,9 @@ TEST(DiffColorHeader, ResultIsTheFrameSizeOfTheForm) {
 }
 
 // ---------------------------------------------------------------------------
-// Malformed frames: each fails cleanly with 0 and the message it owes.
+// Malformed frames: each fails cleanly with 0 and the message it owes. The
+// checks all three difference-frame decoders share are in
+// vcodec_diff_walk_test.cc.
 
 struct MalformedCase {
   const char* name;
@@ -699,87 +677,53 @@ TEST_P(DiffMalformed, FailsCleanly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, DiffMalformed,
-                         ::testing::Values(
-                             MalformedCase{
-                                 "form4_below_20_bytes", 4,
-                                 [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 19; },
-                                 "Fuzzing error kelvo dec header len12 + 8  = 20, EncSize = 19"},
-                             MalformedCase{
-                                 "form4_negative_size", 4,
-                                 [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = -5; },
-                                 "Fuzzing error kelvo dec header len12 + 8  = 20, EncSize = -5"},
-                             MalformedCase{"form4_head_cut", 4,
-                                           [](Bytes&, KelvoDecoderInfo& i, int64_t& n) {
-                                             i.vdec.header_len = 16;
-                                             n = 23;
-                                           },
-                                           nullptr},
-                             MalformedCase{"form1_head_cut", 1,
-                                           [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 23; },
-                                           nullptr},
-                             MalformedCase{"form2_head_cut", 2,
-                                           [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 23; },
-                                           "Fuzzing error header_len + 8  = 24, EncSize = 23"},
-                             MalformedCase{"form3_head_cut", 3,
-                                           [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 27; },
-                                           nullptr},
-                             MalformedCase{"size_stream_past_end", 4,
-                                           [](Bytes& f, KelvoDecoderInfo&, int64_t& n) {
-                                             n = 30;
-                                             f[16] = 31;
-                                             f[17] = f[18] = f[19] = 0;
-                                           },
-                                           "Fuzzing error size_stream = 31, EncSize = 30"},
-                             MalformedCase{"size_stream_negative", 1,
-                                           [](Bytes& f, KelvoDecoderInfo&, int64_t& n) {
-                                             n = 60;
-                                             f[20] = f[21] = f[22] = f[23] = 0xFF;
-                                           },
-                                           "Fuzzing error size_stream = -1, EncSize = 60"},
-                             MalformedCase{"raw_samples_cut", 4,
-                                           [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n -= 1; },
-                                           nullptr},
-                             MalformedCase{"no_header_form", 4,
-                                           [](Bytes&, KelvoDecoderInfo& i, int64_t&) {
-                                             i.vdec.vdecVersion = 4;
-                                           },
-                                           nullptr},
-                             MalformedCase{"negative_header_len", 4,
-                                           [](Bytes&, KelvoDecoderInfo& i, int64_t&) {
-                                             i.vdec.header_len = -4;
-                                           },
-                                           nullptr},
-                             MalformedCase{"header_len_past_end", 4,
-                                           [](Bytes&, KelvoDecoderInfo& i, int64_t&) {
-                                             i.vdec.header_len = 0x7FFFFFF0;
-                                           },
-                                           nullptr},
-                             MalformedCase{"negative_stride", 4,
-                                           [](Bytes&, KelvoDecoderInfo& i, int64_t&) {
-                                             i.vdec.padding = -10;
-                                           },
-                                           " error. WDT : -6  HGT : 4 "},
-                             MalformedCase{
-                                 "negative_height", 4,
-                                 [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.height = -1; },
-                                 " error. WDT : 4  HGT : -1 "},
-                             // A negative padding that leaves a non-negative stride is refused too.
-                             MalformedCase{
-                                 "negative_padding", 4,
-                                 [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.vdec.padding = -1; },
-                                 nullptr},
-                             MalformedCase{"negative_width", 4,
-                                           [](Bytes&, KelvoDecoderInfo& i, int64_t&) {
-                                             i.width = -4;
-                                             i.vdec.padding = 8;
-                                           },
-                                           nullptr},
-                             // Geometry larger than the planes passed in.
-                             MalformedCase{
-                                 "plane_too_small", 4,
-                                 [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.height = 5; },
-                                 nullptr}),
+INSTANTIATE_TEST_SUITE_P(
+    Frames, DiffMalformed,
+    ::testing::Values(
+        MalformedCase{"form4_below_20_bytes", 4,
+                      [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 19; },
+                      "Fuzzing error kelvo dec header len12 + 8  = 20, EncSize = 19"},
+        MalformedCase{"form4_negative_size", 4,
+                      [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = -5; },
+                      "Fuzzing error kelvo dec header len12 + 8  = 20, EncSize = -5"},
+        MalformedCase{"form4_head_cut", 4,
+                      [](Bytes&, KelvoDecoderInfo& i, int64_t& n) {
+                        i.vdec.header_len = 16;
+                        n = 23;
+                      },
+                      nullptr},
+        MalformedCase{"form1_head_cut", 1, [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 23; },
+                      nullptr},
+        MalformedCase{"form2_head_cut", 2, [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 23; },
+                      "Fuzzing error header_len + 8  = 24, EncSize = 23"},
+        MalformedCase{"form3_head_cut", 3, [](Bytes&, KelvoDecoderInfo&, int64_t& n) { n = 27; },
+                      nullptr},
+        MalformedCase{"size_stream_negative", 1,
+                      [](Bytes& f, KelvoDecoderInfo&, int64_t& n) {
+                        n = 60;
+                        f[20] = f[21] = f[22] = f[23] = 0xFF;
+                      },
+                      "Fuzzing error size_stream = -1, EncSize = 60"},
+        MalformedCase{"no_header_form", 4,
+                      [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.vdec.vdecVersion = 4; },
+                      nullptr},
+        MalformedCase{"negative_header_len", 4,
+                      [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.vdec.header_len = -4; },
+                      nullptr},
+        MalformedCase{"header_len_past_end", 4,
+                      [](Bytes&, KelvoDecoderInfo& i, int64_t&) {
+                        i.vdec.header_len = 0x7FFFFFF0;
+                      },
+                      nullptr},
+        MalformedCase{"negative_height", 4,
+                      [](Bytes&, KelvoDecoderInfo& i, int64_t&) { i.height = -1; },
+                      " error. WDT : 4  HGT : -1 "},
+        MalformedCase{"negative_width", 4,
+                      [](Bytes&, KelvoDecoderInfo& i, int64_t&) {
+                        i.width = -4;
+                        i.vdec.padding = 8;
+                      },
+                      nullptr}),
                          [](const ::testing::TestParamInfo<MalformedCase>& i) {
                            return std::string(i.param.name);
                          });
@@ -819,18 +763,6 @@ TEST(DiffColorArguments, PlaneCapacitiesAreChecked) {
             kFrameSize);
 }
 
-// Every prefix of a frame that ends in a raw sample fails cleanly.
-TEST(DiffColorTruncation, EveryPrefixFails) {
-  for (int form = 1; form <= 4; ++form) {
-    const KelvoDecoderInfo info = diffInfo(4, 4, form);
-    const Bytes f = validFrame(form);
-    const Plane prev = patternPlane(16);
-    ASSERT_EQ(color(f, info, prev).result, kFrameSize);
-    for (int64_t n = 0; n < static_cast<int64_t>(f.size()); ++n)
-      EXPECT_EQ(color(f, info, prev, n).result, 0) << "form " << form << " size " << n;
-  }
-}
-
 // A frame decoded over its own reference reads and writes one buffer.
 TEST(DiffColorArguments, PlaneMayBeItsOwnReference) {
   const KelvoDecoderInfo info = diffInfo(4, 4);
@@ -840,29 +772,6 @@ TEST(DiffColorArguments, PlaneMayBeItsOwnReference) {
                                  static_cast<int64_t>(f.size()), 16, 16),
             kFrameSize);
   EXPECT_EQ(p, sequence(16));
-}
-
-// ---------------------------------------------------------------------------
-// The exported decoder reads the previous plane from the animation record.
-
-TEST(DiffColorExport, ReadsPreImageOfTheRecord) {
-  const KelvoDecoderInfo info = diffInfo(4, 4);
-  Bits skip;
-  skip.put(1, 1);
-  const Bytes f = diffFrame(4, skip);
-  Plane prev = patternPlane(16), plane(16, 0);
-  KelvoDecoderAniInfo ani;
-  std::memset(&ani, 0, sizeof ani);
-  ani.PreImage = reinterpret_cast<uint8_t*>(prev.data());
-  EXPECT_EQ(__KL_DecodeOneFrame_A9LL_ani(f.data(), plane.data(), &info, &info.vdec, &ani,
-                                         static_cast<int32_t>(f.size())),
-            kFrameSize);
-  EXPECT_EQ(plane, prev);
-  LogCapture log;
-  EXPECT_EQ(__KL_DecodeOneFrame_A9LL_ani(f.data(), plane.data(), &info, &info.vdec, nullptr,
-                                         static_cast<int32_t>(f.size())),
-            0);
-  EXPECT_EQ(log.bodies(), std::vector<std::string>{" error PreImage is NULL."});
 }
 
 }  // namespace

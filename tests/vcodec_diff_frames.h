@@ -5,6 +5,7 @@
 #ifndef KELVO_TESTS_VCODEC_DIFF_FRAMES_H
 #define KELVO_TESTS_VCODEC_DIFF_FRAMES_H
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "kelvo_vcodec.h"
 #include "vcodec_hand_bytes.h"
+#include "vcodec/block_decoders.h"
 
 namespace kelvo::test {
 
@@ -76,6 +78,52 @@ inline Bytes diffFrame(int form, const Bits& bits, const Bytes& raw = {}, int bi
   }
   std::memcpy(h, head.data(), head.size());
   return f;
+}
+
+// The alpha size word of the hand-made alpha streams.
+constexpr int32_t kAlphaSize = 0x0777;
+
+// The alpha stream: head (alpha size, size_stream; counted from byte 0 with
+// vdecVersion 7, from byte 8 otherwise), the bit stream from 8 (cut or
+// zero-padded to bitBytes when given), the raw samples at rawAt (or right
+// after the bit stream).
+inline Bytes alphaStream(const Bits& bits, const Bytes& raw, int vdecVersion, int bitBytes = -1,
+                         int64_t rawAt = -1, int32_t alphaSize = kAlphaSize) {
+  Bytes f(8, 0);
+  Bytes b = bits.bytes();
+  if (bitBytes >= 0) b.resize(static_cast<size_t>(bitBytes), 0);
+  append(f, b);
+  if (rawAt >= 0) f.resize(static_cast<size_t>(rawAt), 0);
+  const int64_t base = vdecVersion == 7 ? 0 : 8;
+  const uint32_t sizeStream = static_cast<uint32_t>(static_cast<int64_t>(f.size()) - base);
+  append(f, raw);
+  Bytes head;
+  putU32(head, static_cast<uint32_t>(alphaSize));
+  putU32(head, sizeStream);
+  std::copy(head.begin(), head.end(), f.begin());
+  return f;
+}
+
+inline KelvoDecoderInfo alphaInfo(int width, int height, int padding = 0, int vdecVersion = 7) {
+  KelvoDecoderInfo info = makeInfo(width, height);
+  info.vdec.padding = padding;
+  info.vdec.vdecVersion = vdecVersion;
+  return info;
+}
+
+// The result of an alpha stream of kAlphaSize: the size word, plus the head
+// when offsets count from byte 8.
+inline int32_t resultFor(int vdecVersion) {
+  return vdecVersion == 7 ? kAlphaSize : kAlphaSize + 8;
+}
+
+// A sample coded raw: copy bit 0, length class 7.
+inline Bits& rawSample(Bits& b) { return b.put(0, 1).cls(7); }
+
+inline std::vector<uint16_t> sequence(int n, uint16_t first = 0x0100) {
+  std::vector<uint16_t> v;
+  for (int i = 0; i < n; ++i) v.push_back(static_cast<uint16_t>(first + i));
+  return v;
 }
 
 // Raw samples, 16-bit little-endian.

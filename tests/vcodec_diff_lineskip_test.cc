@@ -10,6 +10,7 @@
 #include "kelvo_vcodec.h"
 #include "support/log_capture.h"
 #include "vcodec_diff_frames.h"
+#include "vcodec/block_decoders.h"
 
 namespace kelvo::test {
 namespace {
@@ -194,21 +195,13 @@ TEST(DiffLineSkip, NoStripsMeansNoSkipBit) {
   EXPECT_EQ(a.plane, b.plane);
 }
 
-// The strip-skipping decoder takes the plain decoder's stream checks: the
-// header and size_stream against the byte count (messages under its own
-// name), the bit budget, and raw samples within the input.
-TEST(DiffLineSkip, SharesThePlainDecodersStreamChecks) {
-  const KelvoDecoderInfo info = diffInfo(4, 1);
-  const Plane prev = prevFor(info);
-  {
-    // No bit stream: the skip bit of the bottom group reads 0 although the
-    // raw bytes that follow are all ones.
-    const DiffResult d =
-        lineSkip(diffFrame(4, Bits{}, rawSamples({0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}), 0), info, prev);
-    EXPECT_EQ(d.result, kFrameSize);
-    EXPECT_EQ(d.plane, Plane(4, 0xFFFF));
-  }
+// The header checks log under the decoder's own name; a record that selects
+// no header form fails without a message. (The checks it shares with the
+// other difference-frame decoders are in vcodec_diff_walk_test.cc.)
+TEST(DiffLineSkip, HeaderChecksUnderItsOwnName) {
+  KelvoDecoderInfo info = diffInfo(4, 1);
   const Bytes f = diffFrame(4, Bits{}, rawSamples({1, 2, 3, 4}), 0);
+  const Plane prev = prevFor(info);
   {
     LogCapture log;
     EXPECT_EQ(lineSkip(f, info, prev, 19).result, 0);
@@ -218,58 +211,12 @@ TEST(DiffLineSkip, SharesThePlainDecodersStreamChecks) {
               "Fuzzing error kelvo dec header len12 + 8  = 20, EncSize = 19");
   }
   {
-    LogCapture log;
-    // One byte of bit stream: size_stream 25.
-    const Bytes g = diffFrame(4, Bits{}, rawSamples({1, 2, 3, 4}), 1);
-    EXPECT_EQ(lineSkip(g, info, prev, 24).result, 0);
-    EXPECT_EQ(log.bodies(),
-              std::vector<std::string>{"Fuzzing error size_stream = 25, EncSize = 24"});
-  }
-  {
-    LogCapture log;
-    // The last raw sample is cut: refused without a message.
-    EXPECT_EQ(lineSkip(f, info, prev, static_cast<int64_t>(f.size()) - 1).result, 0);
-    EXPECT_TRUE(log.messages().empty());
-  }
-  for (int64_t n = 0; n < static_cast<int64_t>(f.size()); ++n)
-    EXPECT_EQ(lineSkip(f, info, prev, n).result, 0) << n;
-}
-
-TEST(DiffLineSkip, ArgumentsAndHeaderForms) {
-  KelvoDecoderInfo info = diffInfo(4, 1);
-  const Bytes f = diffFrame(4, Bits{}, rawSamples({1, 2, 3, 4}), 0);
-  Plane plane(4), prev(4);
-  {
-    LogCapture log;
-    EXPECT_EQ(decodeDiffFrameLineSkip(f.data(), nullptr, &info, &info.vdec, nullptr,
-                                      static_cast<int64_t>(f.size()), 4, 4),
-              0);
-    EXPECT_EQ(log.bodies(),
-              (std::vector<std::string>{" error PreImage is NULL.", " error pDecBuf is NULL."}));
-    EXPECT_EQ(log.messages()[0].function, "__KL_DecodeOneFrame_A9LL_ani_LineSkip");
-  }
-  {
     // diffHeaderForm 0 with vdecVersion 4: no header form, no message.
     info.vdec.vdecVersion = 4;
     LogCapture log;
-    EXPECT_EQ(decodeDiffFrameLineSkip(f.data(), plane.data(), &info, &info.vdec, prev.data(),
-                                      static_cast<int64_t>(f.size()), 4, 4),
-              0);
+    EXPECT_EQ(lineSkip(f, info, prev).result, 0);
     EXPECT_TRUE(log.messages().empty());
   }
-}
-
-// The exported decoder takes no byte count and reads PreImage of the record.
-TEST(DiffLineSkip, ExportReadsPreImageOfTheRecord) {
-  const KelvoDecoderInfo info = diffInfo(4, 1);
-  const Bytes f = diffFrame(4, Bits{}, rawSamples({1, 2, 3, 4}), 0);
-  Plane prev = patternPlane(4), plane(4, 0);
-  KelvoDecoderAniInfo ani;
-  std::memset(&ani, 0, sizeof ani);
-  ani.PreImage = reinterpret_cast<uint8_t*>(prev.data());
-  EXPECT_EQ(__KL_DecodeOneFrame_A9LL_ani_LineSkip(f.data(), plane.data(), &info, &info.vdec, &ani),
-            kFrameSize);
-  EXPECT_EQ(plane, (Plane{1, 2, 3, 4}));
 }
 
 }  // namespace

@@ -9,30 +9,22 @@
 #include <vector>
 
 #include "kelvo_records.h"
+#include "support/msb_bit_writer.h"
 
 namespace kelvo::test {
 
 using Bytes = std::vector<uint8_t>;
 
-// Packs fields most significant bit first; the last byte is zero-padded.
-class Bits {
+// The shared bit packer, chained, with the length class of the bit stream.
+class Bits : public MsbBitWriter {
  public:
   Bits& put(uint32_t value, int n) {
-    for (int i = n - 1; i >= 0; --i) {
-      if (count_ % 8 == 0) bytes_.push_back(0);
-      if ((value >> i) & 1u) bytes_.back() |= static_cast<uint8_t>(0x80u >> (count_ % 8));
-      ++count_;
-    }
+    MsbBitWriter::put(value, n);
     return *this;
   }
   // A length class (3 bits).
   Bits& cls(uint32_t k) { return put(k, 3); }
-  const Bytes& bytes() const { return bytes_; }
-  int count() const { return count_; }
-
- private:
-  Bytes bytes_;
-  int count_ = 0;
+  int count() const { return static_cast<int>(bitCount()); }
 };
 
 inline void putU16(Bytes& b, uint32_t v) {

@@ -9,6 +9,7 @@
 #include "kelvo_vcodec.h"
 #include "support/log_capture.h"
 #include "vcodec_hand_bytes.h"
+#include "vcodec/block_decoders.h"
 
 namespace kelvo::test {
 namespace {

@@ -10,8 +10,10 @@
 #include <climits>
 
 #include "core/byte_cursor.h"
+#include "core/clamp.h"
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/block_decoders.h"
 #include "vcodec/diff_plane_setup.h"
 #include "vcodec/diff_walk.h"
 
@@ -31,7 +33,7 @@ int32_t decodeDiffFrameAlpha(const uint8_t* stream, uint16_t* plane, const Kelvo
                              const VDec_info* vdec, const uint16_t* prevPlane, int64_t streamSize,
                              int64_t planeSamples, int64_t prevSamples) {
   if (!stream || !info || !vdec) return 0;
-  const int64_t size = streamSize < 0 ? 0 : streamSize > INT32_MAX ? INT32_MAX : streamSize;
+  const int64_t size = clampLength(streamSize);
   if (size < kHeadBytes) return 0;
   const int64_t base = vdec->vdecVersion == 7 ? 0 : kHeadBytes;
   const int64_t alphaSize = base + loadS32LE(stream);

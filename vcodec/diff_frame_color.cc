@@ -5,8 +5,10 @@
 #include <climits>
 
 #include "core/byte_cursor.h"
+#include "core/clamp.h"
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/block_decoders.h"
 #include "vcodec/diff_frame_header.h"
 #include "vcodec/diff_plane_setup.h"
 #include "vcodec/diff_walk.h"
@@ -17,11 +19,6 @@ namespace {
 constexpr const char* kPlainName = "__KL_DecodeOneFrame_A9LL_ani";
 constexpr const char* kLineSkipName = "__KL_DecodeOneFrame_A9LL_ani_LineSkip";
 
-// A byte count as the frame checks see it: a 32-bit signed value.
-int64_t encSizeOf(int64_t streamSize) {
-  return streamSize < INT32_MIN ? INT32_MIN : streamSize > INT32_MAX ? INT32_MAX : streamSize;
-}
-
 int32_t decodeDiffColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
                         const VDec_info* vdec, const uint16_t* prev, int64_t streamSize,
                         int64_t planeSamples, int64_t prevSamples, bool stripSkip,
@@ -29,7 +26,8 @@ int32_t decodeDiffColor(const uint8_t* stream, uint16_t* plane, const KelvoDecod
   if (!stream || !info || !vdec) return 0;
   const int form = diffHeaderForm(*vdec);
   setDiffTables(*vdec, form);
-  const int64_t encSize = encSizeOf(streamSize);
+  // The byte count as the frame checks see it: a 32-bit signed value.
+  const int64_t encSize = clampToInt32(streamSize);
   DiffHeader hd;
   if (!readDiffHeader(stream, encSize, *vdec, form, name, &hd)) return 0;
 

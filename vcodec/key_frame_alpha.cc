@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/block_decoders.h"
 #include "vcodec/key_block.h"
 #include "vcodec/key_frame_checks.h"
 

@@ -5,6 +5,7 @@
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
 #include "vcodec/active_tables.h"
+#include "vcodec/block_decoders.h"
 #include "vcodec/key_block.h"
 #include "vcodec/key_frame_checks.h"
 #include "vcodec/key_section_table.h"

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/ani_info_private.h"
+#include "core/ani_input.h"
 #include "core/byte_cursor.h"
 #include "core/log.h"
 #include "kelvo_ani.h"
 #include "kelvo_types.h"
 #include "kelvo_vcodec.h"
 #include "kelvo_vdriver.h"
+#include "vcodec/block_decoders.h"
 #include "vcodec/output_conversion.h"
 #include "vcodec/v_driver.h"
 
@@ -40,11 +41,12 @@ int32_t resultFor(const KelvoDecoderInfo& info, int64_t used) {
 }
 
 int32_t decodeKeyFrame(KelvoDecoderAniInfo* ani, uint8_t** outHolder, KelvoDecoderInfo* info) {
-  if (!KelvoDecCommon_CheckBuffer(ani, ani->readBufferSize)) return notEnoughData();
-  const int32_t r = decodeVStill(ani->pCurrentFrame, ani->bytesInBuffer, outHolder, 0, info);
+  AniInput input(ani);
+  if (!input.next(ani->readBufferSize)) return notEnoughData();
+  const int32_t r = decodeVStill(input.frame(), input.buffered(), outHolder, 0, info);
   if (r == 0) return frameFailed();
   if (r < 0) return r;
-  if (!consumeFrame(ani, r)) return frameFailed();
+  if (!input.commit(r)) return frameFailed();
   return resultFor(*info, r);
 }
 
@@ -53,10 +55,10 @@ int32_t decodeDiffFrame(KelvoDecoderAniInfo* ani, uint8_t** outHolder, KelvoDeco
   const bool odd = (info->frameNumber & 1) != 0;
   uint8_t* dest = odd ? ani->pOutputBuffer1 : ani->pOutputBuffer2;
   *outHolder = dest;
-  if (!KelvoDecCommon_CheckBuffer(ani, ani->readBufferSize)) return notEnoughData();
+  AniInput input(ani);
+  if (!input.next(ani->readBufferSize)) return notEnoughData();
 
-  const AniBufferSizes caps = aniBufferSizes(info->width, info->height, info->raw_type,
-                                             info->alphaFlag, ani->padding);
+  const AniBufferSizes& caps = input.layout()->caps;
   uint8_t* color = dest;
   int64_t colorCapacity = caps.output;
   uint8_t* alpha = nullptr;
@@ -71,8 +73,8 @@ int32_t decodeDiffFrame(KelvoDecoderAniInfo* ani, uint8_t** outHolder, KelvoDeco
   const int64_t prevColorCapacity = hasAlpha ? caps.colour : caps.output;
   if (!ani->PreImage || (hasAlpha && !ani->PreAlpha)) return frameFailed();
 
-  const uint8_t* frame = ani->pCurrentFrame;
-  const int64_t buffered = ani->bytesInBuffer;
+  const uint8_t* frame = input.frame();
+  const int64_t buffered = input.buffered();
   const VPlaneGeometry g = vPlaneGeometry(*info);
   VDec_info* vdec = &info->vdec;
 
@@ -109,7 +111,7 @@ int32_t decodeDiffFrame(KelvoDecoderAniInfo* ani, uint8_t** outHolder, KelvoDeco
   }
 
   const int64_t used = colorSize + alphaSize;
-  if (!consumeFrame(ani, used)) return frameFailed();
+  if (!input.commit(used)) return frameFailed();
   ani->PreImage = color;
   if (hasAlpha) ani->PreAlpha = alpha;
 
@@ -142,7 +144,7 @@ extern "C" KELVO_API int32_t Kelvo_VDecodeAniFrame_Low(KelvoDecoderAniInfo* ani,
   info->vdec.pAniDecInfo = ani;
   // Every buffer was sized from the first frame's header; a frame of
   // another geometry or stored type is refused.
-  if (!frameMatchesRecord(ani, info)) return frameFailed();
+  if (!AniInput(ani).fits(*info)) return frameFailed();
   if (info->frameNumber == 1) return decodeKeyFrame(ani, outHolder, info);
   return decodeDiffFrame(ani, outHolder, info, hasAlpha);
 }

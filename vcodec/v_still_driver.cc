@@ -3,17 +3,18 @@
 // animation and converts the result into the delivered pixel type.
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
-#include "core/ani_info_private.h"
+#include "core/ani_input.h"
 #include "core/byte_cursor.h"
 #include "core/last_error.h"
 #include "core/log.h"
 #include "core/pixel_types.h"
+#include "core/shim_buffer.h"
 #include "kelvo_output.h"
 #include "kelvo_shims.h"
 #include "kelvo_types.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/block_decoders.h"
 #include "vcodec/output_conversion.h"
 #include "vcodec/v_driver.h"
 
@@ -21,17 +22,6 @@ namespace kelvo {
 namespace {
 
 constexpr const char* kName = "Kelvo_VDecodeFrame_Low";
-
-struct FreeDeleter {
-  void operator()(void* p) const { DravoKelvo_Free(p); }
-};
-using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
-
-// Zeroed private buffer; null when the size is out of reach or memory is out.
-Buffer allocZeroed(int64_t bytes) {
-  if (bytes <= 0 || bytes > kMaxBufferBytes) return nullptr;
-  return Buffer(static_cast<uint8_t*>(DravoKelvo_Calloc(1, static_cast<unsigned>(bytes))));
-}
 
 int32_t outOfBound() {
   KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d]KL DecodeFrame_Low out of bound address ani");
@@ -96,10 +86,9 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
   int64_t destCapacity = outCapacity;
   // A record's buffers were sized for its first frame; a frame of another
   // geometry cannot be decoded into them.
-  if (ani && !frameMatchesRecord(ani, info)) return 0;
+  if (ani && !AniInput(ani).fits(*info)) return 0;
   AniBufferSizes caps{};
-  if (ani) caps = aniBufferSizes(info->width, info->height, info->raw_type, info->alphaFlag,
-                                 ani->padding);
+  if (ani) caps = AniInput(ani).layout()->caps;
   if (info->aniFlag && ani) {
     dest = (info->frameNumber & 1) ? ani->pOutputBuffer1 : ani->pOutputBuffer2;
     destCapacity = caps.output;
@@ -111,7 +100,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
   const int64_t headerSize = info->headerSize;
 
   if (hasAlpha) {
-    Buffer privateAlpha, privateColor;
+    ShimBuffer privateAlpha, privateColor;
     uint8_t* color;
     uint8_t* alpha;
     int64_t colorCapacity, alphaCapacity;
@@ -124,8 +113,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     } else {
       alphaCapacity = (g.width + 1) / 2 * 2 * g.height * 2;
       colorCapacity = g.width * g.height * 3;
-      privateAlpha = allocZeroed(alphaCapacity);
-      if (privateAlpha) privateColor = allocZeroed(colorCapacity);
+      privateAlpha = allocShimBuffer(alphaCapacity, true);
+      if (privateAlpha) privateColor = allocShimBuffer(colorCapacity, true);
       if (!privateAlpha || !privateColor) {
         storeError(KL_DEC_OUT_OF_MEMORY_ANI);
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] DecodeFrame_Low KL_DEC_OUT_OF_MEMORY_ANI ");

@@ -30,10 +30,6 @@ inline int32_t decodeSymbol(BitReader& bits, const HuffmanTree& tree) {
   return node->symbol;
 }
 
-// The same symbol by walking from the root one bit at a time; the plain
-// form that the lookup must agree with.
-int32_t decodeSymbolByWalk(BitReader& bits, const HuffmanNode* root);
-
 // Class stream or mode stream.
 class SymbolReader {
  public:

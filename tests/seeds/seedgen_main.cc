@@ -1,6 +1,6 @@
 // Writes every registered seed set to OUT/<target>/seed_<n>.
 #include <cstdio>
-#include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -20,12 +20,17 @@ int main(int argc, char** argv) {
   }
   const std::string root = argv[1];
   mkdir(root.c_str(), 0755);
-  // Several files may register seeds for one target: number them on.
-  std::map<std::string, int> counts;
+  // Each target has one seed file (tests/seeds/<target>_seeds.cc), which
+  // registers one set.
+  std::set<std::string> targets;
   for (const auto& set : kelvo::test::seedRegistry()) {
+    if (!targets.insert(set.target).second) {
+      std::fprintf(stderr, "%s: seeds registered twice\n", set.target);
+      return 1;
+    }
     const std::string dir = root + "/" + set.target;
     mkdir(dir.c_str(), 0755);
-    int& n = counts[set.target];
+    int n = 0;
     for (const auto& seed : set.make()) {
       const std::string path = dir + "/seed_" + std::to_string(n++);
       FILE* f = std::fopen(path.c_str(), "wb");

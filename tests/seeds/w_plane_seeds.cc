@@ -1,4 +1,4 @@
-// Seeds for w_plane_fuzzer and huffman_fuzzer, made by the W plane assembler.
+// Seeds for w_plane_fuzzer, made by the W plane assembler.
 #include <algorithm>
 
 #include "support/seeds.h"
@@ -74,34 +74,6 @@ std::vector<Bytes> wPlaneSeeds() {
   return out;
 }
 
-std::vector<Bytes> huffmanSeeds() {
-  std::vector<Bytes> out;
-  const int sets[][16] = {{3, 3, 3, 3, 3, 2, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0},
-                          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},
-                          {1, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
-  for (const auto& set : sets) {
-    Bytes b{4, 1};
-    for (int L : set) {
-      b.push_back(static_cast<uint8_t>(L));
-      for (int i = 0; i < 4; ++i) b.push_back(0);
-    }
-    for (int i = 0; i < 32; ++i) b.push_back(static_cast<uint8_t>(i * 37));
-    out.push_back(b);
-  }
-  Bytes explicitCodes{4, 0};
-  for (int s = 0; s < 16; ++s) {
-    explicitCodes.push_back(12);
-    explicitCodes.push_back(static_cast<uint8_t>(0xF0 | s));
-    explicitCodes.push_back(0x0F);
-    explicitCodes.push_back(0);
-    explicitCodes.push_back(0);
-  }
-  explicitCodes.insert(explicitCodes.end(), 16, 0xFF);
-  out.push_back(explicitCodes);
-  return out;
-}
-
 }  // namespace
 KELVO_REGISTER_SEEDS("w_plane_fuzzer", wPlaneSeeds);
-KELVO_REGISTER_SEEDS("huffman_fuzzer", huffmanSeeds);
 }  // namespace kelvo::test

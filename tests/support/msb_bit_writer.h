@@ -1,5 +1,6 @@
-// Test-only MSB-first bit writer: the first bit written is bit 7 of the
-// first byte. The last byte is padded with zero bits.
+// Test-only bit packer shared by every stream writer: fields most
+// significant bit first, byte after byte, so the first bit written is bit 7
+// of the first byte. The last byte is padded with zero bits.
 #ifndef KELVO_TESTS_SUPPORT_MSB_BIT_WRITER_H
 #define KELVO_TESTS_SUPPORT_MSB_BIT_WRITER_H
 
@@ -10,10 +11,11 @@ namespace kelvo::test {
 
 class MsbBitWriter {
  public:
-  // Appends the low n bits of value (n 0 to 32), highest first.
-  void put(uint32_t value, unsigned n);
-  void bit(bool b) { put(b ? 1u : 0u, 1); }
+  // Appends the low `count` bits of value (count 0 to 32), top bit first.
+  MsbBitWriter& put(uint32_t value, int count);
+  MsbBitWriter& bit(bool b) { return put(b ? 1u : 0u, 1); }
   uint64_t bitCount() const { return bits_; }
+  // The bytes written so far, the partial last byte zero-padded.
   std::vector<uint8_t> bytes() const { return bytes_; }
 
  private:

@@ -1,6 +1,7 @@
-// Registry of seed inputs for the fuzz targets. Each tests/seeds/*.cc file
-// registers, for one fuzz target, a function that builds its seed inputs
-// with the test writers; kelvo_seedgen writes them out as a corpus.
+// Registry of seed inputs for the fuzz targets. Each fuzz target has one
+// seed file, tests/seeds/<target>_seeds.cc, which registers a function that
+// builds its seed inputs with the test writers; kelvo_seedgen writes them
+// out as a corpus.
 #ifndef KELVO_TESTS_SUPPORT_SEEDS_H
 #define KELVO_TESTS_SUPPORT_SEEDS_H
 

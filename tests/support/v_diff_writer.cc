@@ -25,19 +25,32 @@ void VDiffStats::add(const VDiffStats& o) {
   edgeReads += o.edgeReads;
 }
 
-int vDiffHeaderForm(const VDec_info& v) {
-  if (v.diffHeaderForm != 0) return 1;
-  switch (v.vdecVersion) {
-    case 3:
-    case 5:
-      return 2;
-    case 6:
-      return 3;
-    case 7:
-      return 4;
-    default:
-      return 0;
+// The four forms as the format's table of difference-frame headers lists
+// them: what chooses each, and where its fields stand from H = header_len.
+const VDiffHeaderLayout kVDiffHeaderForms[] = {
+    // form, set by diffHeaderForm, vdecVersions, bytes, frame size at,
+    // size_stream at, its bytes, unread at, unread bytes, long deltas, older table
+    {1, true, {}, 8, 0, 4, 4, -1, 0, true, false},
+    {2, false, {3, 5}, 8, 0, 4, 2, 6, 2, true, false},
+    {3, false, {6}, 12, 0, 4, 4, 8, 4, false, true},
+    {4, false, {7}, 8, -1, 0, 4, 4, 4, false, false},
+};
+
+const VDiffHeaderLayout* vDiffHeaderLayout(const VDec_info& v) {
+  for (const VDiffHeaderLayout& row : kVDiffHeaderForms) {
+    if (row.byDiffHeaderForm ? v.diffHeaderForm != 0 : v.diffHeaderForm == 0) {
+      for (int version : row.vdecVersions) {
+        if (version == v.vdecVersion) return &row;
+      }
+      if (row.byDiffHeaderForm) return &row;
+    }
   }
+  return nullptr;
+}
+
+int vDiffHeaderForm(const VDec_info& v) {
+  const VDiffHeaderLayout* row = vDiffHeaderLayout(v);
+  return row ? row->form : 0;
 }
 
 namespace {
@@ -576,17 +589,17 @@ VDiffFrame writeVDiffFrame(const KelvoDecoderInfo& info, const std::vector<uint1
                            const Rgb565Image& img, const VDiffOptions& opt) {
   const VDec_info& v = info.vdec;
   if (img.width != info.width || img.height != info.height) writerFault("image size differs");
-  const int form = vDiffHeaderForm(v);
-  if (form == 0) writerFault("the record fields select no difference-frame header");
+  const VDiffHeaderLayout* layout = vDiffHeaderLayout(v);
+  if (!layout) writerFault("the record fields select no difference-frame header");
   DiffGrammar g;
   g.width = info.width;
   g.height = info.height;
   g.stride = info.width + v.padding;
   g.lineSkip = v.lineSkip != 0;
   g.tableSelectBit = v.modeBits != 2 || v.tableSelect != 0;
-  g.longForm = form <= 2;
-  const int32_t* rgb =
-      (form == 3 || v.headerVersion == 11) ? Kelvo_ori_deltaRGB : Kelvo_ori_deltaRGB_new;
+  g.longForm = layout->longDeltas;
+  const int32_t* rgb = (layout->olderTable || v.headerVersion == 11) ? Kelvo_ori_deltaRGB
+                                                                       : Kelvo_ori_deltaRGB_new;
   const int base = g.longForm ? 0 : 2;
   g.primary = rgb + base;
   g.coarse = Kelvo_deltaRGB_RGB121 + base;
@@ -594,16 +607,17 @@ VDiffFrame writeVDiffFrame(const KelvoDecoderInfo& info, const std::vector<uint1
   DiffCoder coder(g, prev, targetOver(prev, img.px, g.width, g.height, g.stride), opt);
   const Code code = coder.run();
 
-  static const int kHeadBytes[] = {0, 8, 8, 12, 8};
   const int64_t h = v.header_len;
-  if (form == 4 && h < 16) writerFault("form 4 keeps the frame size in the header's bytes 12-15");
+  if (layout->frameSizeAt < 0 && h < 16)
+    writerFault("this form keeps the frame size in the header's bytes 12-15");
   Bytes out = opt.header;
-  out.resize(static_cast<size_t>(h + kHeadBytes[form]), 0);
+  out.resize(static_cast<size_t>(h + layout->headBytes), 0);
   VDiffFrame f;
   f.bitStart = static_cast<int64_t>(out.size());
   const Bytes bits = bitBytes(code, opt.trimBitStream);
   out.insert(out.end(), bits.begin(), bits.end());
-  if (form == 2) alignTo(out, 4);  // stored divided by 4
+  // A 16-bit size_stream is stored divided by 4.
+  if (layout->streamBytes == 2) alignTo(out, 4);
   f.sizeStream = static_cast<int64_t>(out.size());
   appendRaws(out, code);
   f.rawEnd = static_cast<int64_t>(out.size());
@@ -612,28 +626,15 @@ VDiffFrame writeVDiffFrame(const KelvoDecoderInfo& info, const std::vector<uint1
   const auto hp = static_cast<size_t>(h);
   const auto size = static_cast<uint32_t>(f.result);
   const auto stream = static_cast<uint32_t>(f.sizeStream);
-  switch (form) {
-    case 1:
-      putU32LE(out, hp, size);
-      putU32LE(out, hp + 4, stream);
-      break;
-    case 2:
-      if (stream / 4 > 0xFFFF) writerFault("stream offset does not fit 16 bits");
-      putU32LE(out, hp, size);
-      putU16LE(out, hp + 4, stream / 4);
-      putU16LE(out, hp + 6, kUnread & 0xFFFF);
-      break;
-    case 3:
-      putU32LE(out, hp, size);
-      putU32LE(out, hp + 4, stream);
-      putU32LE(out, hp + 8, kUnread);
-      break;
-    default:
-      putU32LE(out, hp, stream);
-      putU32LE(out, hp + 4, kUnread);
-      putU32LE(out, 12, size);
-      break;
+  putU32LE(out, layout->frameSizeAt < 0 ? 12 : hp + layout->frameSizeAt, size);
+  if (layout->streamBytes == 2) {
+    if (stream / 4 > 0xFFFF) writerFault("stream offset does not fit 16 bits");
+    putU16LE(out, hp + layout->streamAt, stream / 4);
+  } else {
+    putU32LE(out, hp + layout->streamAt, stream);
   }
+  if (layout->unreadBytes == 2) putU16LE(out, hp + layout->unreadAt, kUnread & 0xFFFF);
+  if (layout->unreadBytes == 4) putU32LE(out, hp + layout->unreadAt, kUnread);
   f.bytes = std::move(out);
   f.plane = coder.plane();
   f.stride = g.stride;

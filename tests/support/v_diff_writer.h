@@ -21,11 +21,26 @@
 
 namespace kelvo::test {
 
-// The difference-frame header form that the record fields select: 1 (two
-// 32-bit words), 2 (a 32-bit size and a 16-bit stream offset / 4), 3 (two
-// 32-bit words and 4 unread bytes), 4 (stream offset and 4 unread bytes; the
-// frame size is bytes 12-15 of the frame header), or 0 when the fields
-// select none.
+// One difference-frame header form: 1 (two 32-bit words), 2 (a 32-bit size
+// and a 16-bit stream offset / 4), 3 (two 32-bit words and 4 unread bytes),
+// 4 (stream offset and 4 unread bytes; the frame size is bytes 12-15 of the
+// frame header). Offsets count from H = header_len.
+struct VDiffHeaderLayout {
+  int form;
+  bool byDiffHeaderForm;          // chosen by diffHeaderForm != 0, whatever the version
+  std::vector<int> vdecVersions;  // else chosen (diffHeaderForm 0) by these vdecVersions
+  int headBytes;                  // bytes from H to the bit stream
+  int frameSizeAt;                // the 32-bit frame size; -1: bytes 12-15 of the frame
+  int streamAt;                   // size_stream
+  int streamBytes;                // 4, or 2 for size_stream / 4
+  int unreadAt, unreadBytes;      // bytes the decoder skips
+  bool longDeltas;                // the long delta code form
+  bool olderTable;                // codes against the older table whatever headerVersion says
+};
+
+// The form that the record fields select, or null when they select none.
+const VDiffHeaderLayout* vDiffHeaderLayout(const VDec_info& v);
+// Its number, or 0.
 int vDiffHeaderForm(const VDec_info& v);
 
 enum class VMacroKind { kIntra, kUnchanged, kZeroMotion, kDisplacedCopy, kMotionBlocks };

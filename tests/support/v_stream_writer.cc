@@ -10,16 +10,6 @@
 
 namespace kelvo::test {
 
-void MsbBitWriter::put(uint32_t value, int count) {
-  for (int i = count - 1; i >= 0; --i) {
-    if ((bits_ & 7) == 0) out_.push_back(0);
-    if ((value >> i) & 1u) out_.back() = static_cast<uint8_t>(out_.back() | (0x80u >> (bits_ & 7)));
-    ++bits_;
-  }
-}
-
-Bytes MsbBitWriter::bytes() const { return out_; }
-
 uint32_t mixBits(uint32_t v) {
   v ^= v >> 16;
   v *= 0x7feb352dU;

@@ -15,23 +15,9 @@
 
 #include "kelvo_records.h"
 #include "support/header_writer.h"
+#include "support/msb_bit_writer.h"
 
 namespace kelvo::test {
-
-// Bits packed most significant bit first, byte after byte; the last byte is
-// padded with zero bits.
-class MsbBitWriter {
- public:
-  // Appends the low `count` bits of value (count 0 to 32), top bit first.
-  void put(uint32_t value, int count);
-  int64_t bitCount() const { return bits_; }
-  // The bytes written so far, the partial last byte zero-padded.
-  Bytes bytes() const;
-
- private:
-  Bytes out_;
-  int64_t bits_ = 0;
-};
 
 // A cheap integer hash: the pseudo-random source of the image makers.
 uint32_t mixBits(uint32_t v);

@@ -1,6 +1,6 @@
 // getCodeFromUsedBits: canonical codes from code lengths.
 //
-// The codes are those of the two-queue construction (code_level_queue.h):
+// The codes are those of the two-queue construction (the tests keep it):
 // level L expands the free codes of level L - 1 in order, each into 2p and
 // 2p + 1, gives the first count[L] children to the symbols of length L in
 // symbol order and keeps the rest as level L's free codes; a parent taken

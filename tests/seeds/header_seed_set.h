@@ -1,12 +1,15 @@
-// Seeds for the dispatch and header-parse fuzzers: one header of each kind
-// and form.
+// One header of each kind and form: the seeds of the dispatch and the
+// header-parse fuzz targets.
+#ifndef KELVO_TESTS_SEEDS_HEADER_SEED_SET_H
+#define KELVO_TESTS_SEEDS_HEADER_SEED_SET_H
+
+#include <vector>
+
 #include "support/header_writer.h"
-#include "support/seeds.h"
 
 namespace kelvo::test {
-namespace {
 
-std::vector<Bytes> everyHeaderKind() {
+inline std::vector<Bytes> everyHeaderKind() {
   std::vector<Bytes> out;
   for (char layout : {'Z', '[', '\\', ']'}) {
     ImHeader h;
@@ -55,13 +58,6 @@ std::vector<Bytes> everyHeaderKind() {
   return out;
 }
 
-}  // namespace
-KELVO_REGISTER_SEEDS("header_dispatch_fuzzer", everyHeaderKind);
 }  // namespace kelvo::test
 
-namespace kelvo::test {
-namespace {
-std::vector<Bytes> parseSeeds() { return everyHeaderKind(); }
-}  // namespace
-KELVO_REGISTER_SEEDS("header_parse_fuzzer", parseSeeds);
-}  // namespace kelvo::test
+#endif  // KELVO_TESTS_SEEDS_HEADER_SEED_SET_H

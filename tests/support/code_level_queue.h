@@ -1,14 +1,14 @@
-// The two-queue construction of canonical codes, kept as the reference
+// Test-only: the two-queue construction of canonical codes, the reference
 // definition of getCodeFromUsedBits: level L of a queue holds up to 2^L codes
 // of length L, taken first in, first out. getCodeFromUsedBits itself computes
 // the same codes without materialising the levels (canonical_codes.cc), and
 // the tests hold the two against each other.
-#ifndef KELVO_WCODEC_HUFFMAN_CODE_LEVEL_QUEUE_H
-#define KELVO_WCODEC_HUFFMAN_CODE_LEVEL_QUEUE_H
+#ifndef KELVO_TESTS_SUPPORT_CODE_LEVEL_QUEUE_H
+#define KELVO_TESTS_SUPPORT_CODE_LEVEL_QUEUE_H
 
 #include <cstdint>
 
-namespace kelvo {
+namespace kelvo::test {
 
 struct CodeLevelQueue {
   int32_t** lists;       // levels arrays; level L holds 2^L codes
@@ -36,6 +36,6 @@ int32_t popCode(CodeLevelQueue* queue, int32_t level);
 // longest length exceeds kMaxQueueLength or memory is short.
 bool canonicalCodesByQueues(const int* lengths, int* codes, int n);
 
-}  // namespace kelvo
+}  // namespace kelvo::test
 
-#endif  // KELVO_WCODEC_HUFFMAN_CODE_LEVEL_QUEUE_H
+#endif  // KELVO_TESTS_SUPPORT_CODE_LEVEL_QUEUE_H

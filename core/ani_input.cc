@@ -5,10 +5,12 @@
 // advances bufferpoint by lastFrameSize. File input: the window holds
 // bytesInBuffer valid bytes from pReadbuffer + lastFrameSize on; a refill
 // moves them down to the start and reads the file behind them.
+#include "core/ani_input.h"
+
 #include <climits>
 #include <cstdint>
 
-#include "core/ani_info_private.h"
+#include "core/clamp.h"
 #include "core/log.h"
 #include "kelvo_ani.h"
 #include "kelvo_shims.h"
@@ -17,13 +19,11 @@
 namespace kelvo {
 namespace {
 
+constexpr const char* kCheckName = "KelvoDecCommon_CheckBuffer";
 // A refill that reads nothing still goes on while this many bytes remain.
 constexpr int32_t kMinTailBytes = 30;
 
-int32_t addClamped(int32_t a, int64_t b) {
-  const int64_t sum = static_cast<int64_t>(a) + b;
-  return sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
-}
+int32_t addClamped(int32_t a, int64_t b) { return clampToInt32(static_cast<int64_t>(a) + b); }
 
 int checkMemory(KelvoDecoderAniInfo* ani) {
   const int64_t next = static_cast<int64_t>(ani->bufferpoint) + ani->lastFrameSize;
@@ -38,8 +38,8 @@ int checkMemory(KelvoDecoderAniInfo* ani) {
     return 1;
   }
   // The advanced position stays, as far as the field can hold it.
-  if (next >= INT32_MIN && next <= INT32_MAX) ani->bufferpoint = static_cast<int32_t>(next);
-  KELVO_LOGE_AS(KELVO_TAG_COMMON, "KelvoDecCommon_CheckBuffer",
+  ani->bufferpoint = clampToInt32(next);
+  KELVO_LOGE_AS(KELVO_TAG_COMMON, kCheckName,
                 "[%s:%d]Fuzzing error input_size < bufferpoint. input_size %d bufferpoint %d.",
                 ani->input_size, ani->bufferpoint);
   return 0;
@@ -52,7 +52,7 @@ int checkFile(KelvoDecoderAniInfo* ani, int want) {
   // The valid bytes must lie inside the window, or no move or read is safe.
   if (!base || !ani->filehandler || held < 0 || start < 0 ||
       static_cast<int64_t>(start) + held > ani->readBufferSize) {
-    KELVO_LOGE_AS(KELVO_TAG_COMMON, "KelvoDecCommon_CheckBuffer",
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, kCheckName,
                   "[%s:%d]file read error. fileread %d bytesInBuffer %d.", 0, held);
     return 0;
   }
@@ -69,7 +69,7 @@ int checkFile(KelvoDecoderAniInfo* ani, int want) {
     ani->pCurrentFrame = base;
     got = DravoKelvo_Fread(base + held, 1, static_cast<unsigned int>(start), ani->filehandler);
     if (got == 0 && held < kMinTailBytes) {
-      KELVO_LOGE_AS(KELVO_TAG_COMMON, "KelvoDecCommon_CheckBuffer",
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kCheckName,
                     "[%s:%d]file read error. fileread %d bytesInBuffer %d.", static_cast<int>(got),
                     held);
       return 0;
@@ -78,8 +78,8 @@ int checkFile(KelvoDecoderAniInfo* ani, int want) {
     got =
         DravoKelvo_Fread(base, 1, static_cast<unsigned int>(ani->readBufferSize), ani->filehandler);
     if (got < 1) {
-      KELVO_LOGE_AS(KELVO_TAG_COMMON, "KelvoDecCommon_CheckBuffer",
-                    "[%s:%d]file read error. fileread %d.", static_cast<int>(got));
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kCheckName, "[%s:%d]file read error. fileread %d.",
+                    static_cast<int>(got));
       return 0;
     }
   }
@@ -93,20 +93,45 @@ int checkFile(KelvoDecoderAniInfo* ani, int want) {
 
 }  // namespace
 
-bool consumeFrame(KelvoDecoderAniInfo* ani, int64_t used) {
-  if (!ani || used < 1 || used > ani->bytesInBuffer) return false;
-  ani->lastFrameSize = static_cast<int32_t>(used);
-  ani->bytesInBuffer -= static_cast<int32_t>(used);
+const AniLayout* AniInput::layout() const {
+  if (!ani_ || !ani_->pOutputBuffer1) return nullptr;
+  return reinterpret_cast<const AniLayout*>(ani_->pOutputBuffer1 - kAniLayoutBytes);
+}
+
+bool AniInput::fits(const KelvoDecoderInfo& frame) const {
+  const AniLayout* l = layout();
+  return l && frame.width == l->width && frame.height == l->height &&
+         frame.raw_type == l->rawType && frame.alphaFlag == l->alphaFlag &&
+         ani_->padding == l->padding;
+}
+
+bool AniInput::next(int want) {
+  if (!ani_) return false;
+  if (ani_->input_type == KL_INPUT_MEMORY) return checkMemory(ani_) == 1;
+  if (ani_->input_type == KL_INPUT_FILE) return checkFile(ani_, want) == 1;
+  KELVO_LOGE_AS(KELVO_TAG_COMMON, kCheckName, "[%s:%d]input_type error. input_type %d.",
+                ani_->input_type);
+  return false;
+}
+
+bool AniInput::peek() {
+  if (!next(ani_ ? ani_->readBufferSize : 0)) return false;
+  // Memory input: undo the advance, so the read position stays while
+  // pCurrentFrame is the next frame. File input keeps the refilled window;
+  // the next move finds it full.
+  if (ani_->input_type == KL_INPUT_MEMORY) ani_->bufferpoint -= ani_->lastFrameSize;
+  return true;
+}
+
+bool AniInput::commit(int64_t used) {
+  if (!ani_ || used < 1 || used > ani_->bytesInBuffer) return false;
+  ani_->lastFrameSize = static_cast<int32_t>(used);
+  ani_->bytesInBuffer -= static_cast<int32_t>(used);
   return true;
 }
 
 }  // namespace kelvo
 
 extern "C" KELVO_API int KelvoDecCommon_CheckBuffer(KelvoDecoderAniInfo* ani, int want) {
-  using namespace kelvo;
-  if (!ani) return 0;
-  if (ani->input_type == KL_INPUT_MEMORY) return checkMemory(ani);
-  if (ani->input_type == KL_INPUT_FILE) return checkFile(ani, want);
-  KELVO_LOGE(KELVO_TAG_COMMON, "[%s:%d]input_type error. input_type %d.", ani->input_type);
-  return 0;
+  return kelvo::AniInput(ani).next(want) ? 1 : 0;
 }

@@ -1,6 +1,8 @@
-// Seeds for the plane-decoder fuzz targets: planes from the closed-loop
-// encoder behind the [width][height][flags] head of w_plane_core_input.h.
+// Seeds for w_plane_dispatch_fuzzer: planes of every dispatcher path from
+// the closed-loop encoder and the section writers.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "support/seeds.h"
 #include "support/w_plane_encoder.h"
@@ -8,28 +10,7 @@
 #include "support/w_plane_sections.h"
 
 namespace kelvo::test {
-
-// A plane of the kind with the fuzz head; flags as the head defines them.
-Bytes planeSeed(WPlaneKind kind, int w, int h, uint8_t flags, const EncodeOptions& o) {
-  const EncodedPlane e = encodeLosslessPlane(kind, photoImage(w, h, w * 31 + h), w, h, o);
-  Bytes b(e.plane.size() + 3);
-  b[0] = static_cast<uint8_t>(w - 1);
-  b[1] = static_cast<uint8_t>(h - 1);
-  b[2] = flags;
-  std::copy(e.plane.begin(), e.plane.end(), b.begin() + 3);
-  return b;
-}
-
-std::vector<Bytes> planeSeeds(WPlaneKind kind) {
-  std::vector<Bytes> out;
-  EncodeOptions flags;
-  flags.modeFlags = flags.classFlags = true;
-  for (const auto& s : {std::pair{1, 1}, std::pair{3, 5}, std::pair{7, 9}, std::pair{17, 13}}) {
-    out.push_back(planeSeed(kind, s.first, s.second, 11, EncodeOptions()));
-    out.push_back(planeSeed(kind, s.first, s.second, 11 | 0x10, flags));
-  }
-  return out;
-}
+namespace {
 
 // Dispatcher seeds: [w][h][flags] with the path in bits 6-7 (0 colour,
 // 1 palette index, 2 opaque gray, 3 gray with alpha).
@@ -66,15 +47,6 @@ std::vector<Bytes> dispatchSeeds() {
   return out;
 }
 
-namespace {
-std::vector<Bytes> seeds32() { return planeSeeds(WPlaneKind::kColour32); }
-std::vector<Bytes> seeds24() { return planeSeeds(WPlaneKind::kColour24); }
-std::vector<Bytes> seeds16() { return planeSeeds(WPlaneKind::kRgb16); }
 }  // namespace
-
-KELVO_REGISTER_SEEDS("w_plane32_fuzzer", seeds32);
-KELVO_REGISTER_SEEDS("w_plane24_fuzzer", seeds24);
-KELVO_REGISTER_SEEDS("w_plane16_fuzzer", seeds16);
 KELVO_REGISTER_SEEDS("w_plane_dispatch_fuzzer", dispatchSeeds);
-
 }  // namespace kelvo::test

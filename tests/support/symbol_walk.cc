@@ -1,7 +1,7 @@
 // The plain tree walk that the lookup decode is checked against.
-#include "wcodec/plane_readers.h"
+#include "support/symbol_walk.h"
 
-namespace kelvo {
+namespace kelvo::test {
 
 int32_t decodeSymbolByWalk(BitReader& bits, const HuffmanNode* root) {
   const HuffmanNode* node = root;
@@ -14,4 +14,4 @@ int32_t decodeSymbolByWalk(BitReader& bits, const HuffmanNode* root) {
   return node->symbol;
 }
 
-}  // namespace kelvo
+}  // namespace kelvo::test

@@ -1,9 +1,9 @@
 // The queue form of canonical code assignment.
-#include "wcodec/huffman/code_level_queue.h"
+#include "support/code_level_queue.h"
 
 #include <cstdlib>
 
-namespace kelvo {
+namespace kelvo::test {
 
 CodeLevelQueue* makeCodeLevelQueue(int32_t maxLength) {
   if (maxLength > kMaxQueueLength) return nullptr;
@@ -92,4 +92,4 @@ bool canonicalCodesByQueues(const int* lengths, int* codes, int n) {
   return true;
 }
 
-}  // namespace kelvo
+}  // namespace kelvo::test

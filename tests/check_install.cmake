@@ -1,0 +1,35 @@
+# Installs the build into a fresh prefix other than the configured one and
+# checks that pkg-config, reading the installed file, names that prefix's
+# headers and library. Run as:
+#   cmake -DBUILD=... -DPREFIX=... -DPKG_CONFIG=... -DLIBDIR=... -P this
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "install into ${PREFIX} failed")
+endif()
+set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs KelvoDecoder
+                OUTPUT_VARIABLE flags RESULT_VARIABLE rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not find the installed KelvoDecoder")
+endif()
+if(NOT flags MATCHES "-I([^ ]+)")
+  message(FATAL_ERROR "no include directory in: ${flags}")
+endif()
+set(include ${CMAKE_MATCH_1})
+if(NOT flags MATCHES "-L([^ ]+)")
+  message(FATAL_ERROR "no library directory in: ${flags}")
+endif()
+set(lib ${CMAKE_MATCH_1})
+file(REAL_PATH ${include} include)
+file(REAL_PATH ${lib} lib)
+file(REAL_PATH ${PREFIX} prefix)
+if(NOT EXISTS ${include}/KelvoDecoder.h OR NOT include MATCHES "^${prefix}/")
+  message(FATAL_ERROR "include directory ${include} is not the installed one under ${prefix}")
+endif()
+file(GLOB libs ${lib}/libKelvoDecoder.so*)
+if(NOT libs OR NOT lib MATCHES "^${prefix}/")
+  message(FATAL_ERROR "library directory ${lib} is not the installed one under ${prefix}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
