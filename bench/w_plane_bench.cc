@@ -8,6 +8,7 @@
 #include <webp/encode.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,6 +17,7 @@
 #include "support/w_plane_encoder.h"
 #include "support/w_plane_images.h"
 #include "wcodec/colour_decoders.h"
+#include "wcodec/one_channel_decoders.h"
 
 namespace {
 
@@ -120,8 +122,35 @@ void BM_WebpLossless(benchmark::State& state, const std::string& content) {
   reportPixels(state, file.size());
 }
 
-void BM_MemcpyOutput(benchmark::State& state) {
-  std::vector<uint8_t> from(static_cast<size_t>(kSide) * kSide * 4, 1), to(from.size());
+// A palette-index plane of the user-interface content (one byte per pixel,
+// 32-bit residual units), through the one-channel decoder.
+void BM_WPlaneIndex(benchmark::State& state) {
+  std::vector<uint32_t> indices(sourceImage("ui"));
+  for (uint32_t& v : indices) v = (v ^ (v >> 9)) % 29;
+  static const auto plane = kelvo::test::encodeLosslessPlane(
+      kelvo::test::WPlaneKind::kOneChannel32, indices, kSide, kSide);
+  std::vector<uint8_t> out(static_cast<size_t>(kSide) * kSide);
+  KelvoDecoderInfo info{};
+  info.quality = 11;
+  auto run = [&] {
+    return kelvo::decodeOneChannel32Plane(plane.plane.data(), plane.plane.size(), out.data(),
+                                          out.size(), kSide, kSide, &info);
+  };
+  if (run() != static_cast<uint32_t>(kSide * kSide) ||
+      !std::equal(out.begin(), out.end(), plane.decoded.begin())) {
+    state.SkipWithError("the index plane did not decode to its source");
+    return;
+  }
+  for (auto _ : state) {
+    uint32_t r = run();
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+  reportPixels(state, plane.plane.size());
+}
+
+void BM_MemcpyOutput(benchmark::State& state, size_t bytesPerPixel) {
+  std::vector<uint8_t> from(static_cast<size_t>(kSide) * kSide * bytesPerPixel, 1), to(from.size());
   for (auto _ : state) {
     std::memcpy(to.data(), from.data(), from.size());
     benchmark::ClobberMemory();
@@ -133,7 +162,9 @@ BENCHMARK_CAPTURE(BM_WPlane, photo, std::string("photo"))->Name("BM_WPlane/photo
 BENCHMARK_CAPTURE(BM_WPlane, ui, std::string("ui"))->Name("BM_WPlane/ui/rgba")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WebpLossless, photo, std::string("photo"))->Name("BM_WebpLossless/photo/rgba")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WebpLossless, ui, std::string("ui"))->Name("BM_WebpLossless/ui/rgba")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyOutput)->Name("BM_Memcpy/rgba")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyOutput, rgba, size_t{4})->Name("BM_Memcpy/rgba")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WPlaneIndex)->Name("BM_WPlane/ui/index")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemcpyOutput, index, size_t{1})->Name("BM_Memcpy/index")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

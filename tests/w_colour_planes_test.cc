@@ -14,6 +14,7 @@
 #include "support/w_plane_images.h"
 #include "wcodec/colour_decoders.h"
 #include "wcodec/inflate_retry.h"
+#include "wcodec/plane_open.h"
 #include "wcodec/rgb16_decoder.h"
 
 namespace kelvo::test {
@@ -86,30 +87,10 @@ const char* nameOf(WPlaneKind k) {
   return k == WPlaneKind::kColour32 ? "32-bit" : k == WPlaneKind::kColour24 ? "24-bit" : "16-bit";
 }
 
-struct Variant {
-  const char* name;
-  EncodeOptions options;
-};
-std::vector<Variant> variants() {
-  std::vector<Variant> v;
-  v.push_back({"plain", {}});
-  EncodeOptions flags;
-  flags.modeFlags = flags.classFlags = true;
-  v.push_back({"flag sections", flags});
-  EncodeOptions noIndexBits;
-  noIndexBits.classParam = 0xE0;  // fourteen one-entry classes: no index bits
-  noIndexBits.maxTable = 14;
-  v.push_back({"no index bits", noIndexBits});
-  EncodeOptions escapes;
-  escapes.maxTable = 0;
-  v.push_back({"escapes only", escapes});
-  return v;
-}
-
 TEST(WColourPlanes, LosslessRoundTrips) {
   const int sizes[][2] = {{1, 1}, {3, 5}, {4, 4}, {7, 9}, {16, 16}, {17, 5}, {67, 45}};
   for (WPlaneKind kind : kColourKinds)
-    for (const Variant& v : variants())
+    for (const EncodeVariant& v : encodeVariants())
       for (const auto& s : sizes) {
         const int w = s[0], h = s[1];
         for (int content = 0; content < 2; ++content) {
@@ -492,6 +473,45 @@ TEST(WColourPlanes, InflateFailureIsLoggedBy24And16BitDecoders) {
   EXPECT_TRUE(log.has("ok != ret. ret: -5", "Kelvo_WDecoder_Low"));
   ASSERT_EQ(log.messages().size(), 1u);  // 16-bit: 50 x Z reaches 10 MiB; 32-bit is silent
   EXPECT_EQ(log.messages()[0].function, "PVcodecDecoder_RGB_16bits_NEW");
+}
+
+// A side block that inflates far beyond what its plane can address (here
+// 12 MiB of padding behind the descriptor block) decodes as before, while
+// the plane holds only the bytes its geometry can use.
+TEST(WColourPlanes, InflatedPaddingIsNotKept) {
+  const int w = 8, h = 8;
+  const EncodedPlane e = encodeLosslessPlane(WPlaneKind::kColour24, photoImage(w, h, 3), w, h);
+  // The same plane again with the padding behind its inflated side block.
+  const Bytes& plane = e.plane;
+  PlaneContainer c;
+  ASSERT_TRUE(readPlaneContainer(plane.data(), plane.size(), SectionForm::kCurrent, &c));
+  InflatedBlock original;
+  ASSERT_EQ(inflateWithRetry(c.zlibData(), c.zlibBytes, inflate_rules::k24New, &original), 0);
+  Bytes raw(original.data.get(), original.data.get() + original.size);
+  raw.resize(raw.size() + (12u << 20), 0);
+  WPlaneFields f;
+  f.classParam = plane[1];
+  f.tableCount = static_cast<uint16_t>(c.tableCount);
+  f.escapeBytes = c.escapeBytes;
+  f.indexStream.assign(plane.begin() + c.indexStart, plane.begin() + c.entropyOffset);
+  f.classStream.assign(plane.begin() + c.classStart, plane.begin() + c.modeStart);
+  f.modeStream.assign(plane.begin() + c.modeStart, plane.begin() + c.modeStart + c.modeBytes);
+  f.side = raw;
+  f.zlibLevel = 9;
+  const Bytes padded = writeWPlane(f);
+  const Decoded d = decode(WPlaneKind::kColour24, padded, w, h, infoFor(11));
+  EXPECT_NE(d.result, 0);
+  EXPECT_EQ(where(d.px, e.decoded, w), "");
+
+  const SideBudget budget = currentSideBudget(w, h, 1, 3);
+  PlaneFormat format;
+  format.entries = EntryForm::kRGB;
+  format.inflate = &inflate_rules::k24New;
+  format.budget = &budget;
+  CurrentPlane opened;
+  ASSERT_TRUE(openCurrentPlane(padded.data(), padded.size(), format, 11, &opened));
+  EXPECT_EQ(opened.opened.side.total, raw.size());
+  EXPECT_LT(opened.opened.side.peak, 256u << 10);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/w_plane_images.h"
 #include "support/w_plane_sections.h"
 #include "wcodec/colour_decoders.h"
+#include "wcodec/gray_decoder.h"
 #include "wcodec/inflate_retry.h"
 #include "wcodec/one_channel_decoders.h"
 #include "wcodec/plane_dispatch.h"
@@ -71,20 +72,18 @@ const int kSizes[][2] = {{1, 1}, {2, 3}, {3, 5}, {4, 4}, {7, 9}, {16, 16}, {17, 
 // one-channel decoders, with and without flag sections.
 TEST(WPlaneDispatch, OneChannelRoundTrips) {
   for (WPlaneKind kind : {WPlaneKind::kOneChannel16, WPlaneKind::kOneChannel32})
-    for (bool flagSections : {false, true})
+    for (const EncodeVariant& v : encodeVariants())
       for (const auto& s : kSizes) {
         const int w = s[0], h = s[1];
         const uint8_t selector = kind == WPlaneKind::kOneChannel16 ? 0 : 1;
-        EncodeOptions o;
-        o.modeFlags = o.classFlags = flagSections;
         const auto src = indexImage(w, h, 37, w + h);
-        const EncodedPlane e = encodeLosslessPlane(kind, widen(src), w, h, o);
+        const EncodedPlane e = encodeLosslessPlane(kind, widen(src), w, h, v.options);
         const Bytes plane = withPlaneSelector(selector, e.plane);
         const uint32_t r = selector == 0
                                ? e.layout.sectionOffset + e.layout.planeLength - 6
                                : static_cast<uint32_t>(w * h);
         SCOPED_TRACE("selector " + std::to_string(selector) + " " + std::to_string(w) + "x" +
-                     std::to_string(h) + (flagSections ? " flags" : ""));
+                     std::to_string(h) + " " + v.name);
         KelvoDecoderInfo info = record(kIndex, 4);
         const Outcome index = dispatch(plane, w, h, info, 1);
         EXPECT_EQ(index.result, static_cast<int>(4 * r));
@@ -99,6 +98,19 @@ TEST(WPlaneDispatch, OneChannelRoundTrips) {
               << i;
         EXPECT_TRUE(index.guardIntact && g.guardIntact);
       }
+}
+
+// An empty plane: the 32-bit form reports w x h = 0 (a failure to its
+// caller), the 16-bit form still its stream sum.
+TEST(WPlaneDispatch, OneChannelResultsOfAnEmptyPlane) {
+  const EncodedPlane e16 = encodeLosslessPlane(WPlaneKind::kOneChannel16, {}, 4, 0);
+  const EncodedPlane e32 = encodeLosslessPlane(WPlaneKind::kOneChannel32, {}, 4, 0);
+  KelvoDecoderInfo info = record(kIndex);
+  uint8_t out[1] = {0x77};
+  EXPECT_EQ(decodeOneChannel16Plane(e16.plane.data(), e16.plane.size(), out, 0, 4, 0, &info),
+            e16.layout.sectionOffset + e16.layout.planeLength - 6);
+  EXPECT_EQ(decodeOneChannel32Plane(e32.plane.data(), e32.plane.size(), out, 0, 4, 0, &info), 0u);
+  EXPECT_EQ(out[0], 0x77);
 }
 
 // Every block mode the format allows, in narrow and wide planes.
@@ -121,6 +133,29 @@ TEST(WPlaneDispatch, OneChannelEveryMode) {
         ASSERT_NE(r, 0u) << "mode " << mode << " width " << w;
         ASSERT_EQ(out, Bytes(src.begin(), src.end())) << "mode " << mode << " width " << w;
       }
+}
+
+// The gray decoder's own edge rules (mode 4 at the ends of groups, the
+// first literal) under every mode, at widths with and without a tail.
+TEST(WPlaneDispatch, GrayEveryMode) {
+  for (int mode = 0; mode < 16; ++mode)
+    for (int w : {1, 3, 8, 13}) {
+      const int h = 10;
+      const auto src = photoImage(w, h, 40 + mode);
+      std::vector<uint32_t> gray(src.size());
+      for (size_t i = 0; i < src.size(); ++i) gray[i] = src[i] & 0xFFFF;
+      EncodeOptions o;
+      o.forcedMode = static_cast<uint8_t>(mode);
+      const EncodedPlane e = encodeLosslessPlane(WPlaneKind::kGray16, gray, w, h, o);
+      std::vector<uint16_t> out(gray.size());
+      KelvoDecoderInfo info = record(kGray);
+      ASSERT_EQ(decodeGray16Plane(e.plane.data(), e.plane.size(),
+                                  reinterpret_cast<uint8_t*>(out.data()), out.size() * 2, w, h,
+                                  &info.vdec, &info),
+                4 * w * h)
+          << "mode " << mode << " width " << w;
+      ASSERT_EQ(std::vector<uint32_t>(out.begin(), out.end()), gray) << "mode " << mode << " width " << w;
+    }
 }
 
 ClassDecision cls(uint8_t k, bool forced = false) {
@@ -289,20 +324,22 @@ TEST(WPlaneDispatch, ColourPaths) {
 // Gray with alpha: lossless through the encoder, then by hand the carry from
 // gray into alpha, and the 4 skipped bytes of a quantised plane.
 TEST(WPlaneDispatch, GrayWithAlpha) {
-  for (const auto& s : kSizes) {
-    const int w = s[0], h = s[1];
-    const auto src = photoImage(w, h, 9);
-    std::vector<uint32_t> gray(src.size());
-    for (size_t i = 0; i < src.size(); ++i) gray[i] = src[i] & 0xFFFF;
-    const EncodedPlane e = encodeLosslessPlane(WPlaneKind::kGray16, gray, w, h);
-    KelvoDecoderInfo info = record(kGray);
-    const Outcome r = dispatch(e.plane, w, h, info, 4);
-    EXPECT_EQ(r.result, 16 * w * h);
-    for (size_t i = 0; i < gray.size(); ++i) {
-      const uint8_t g = gray[i] & 255, a = gray[i] >> 8;
-      ASSERT_EQ(Bytes(r.out.begin() + 4 * i, r.out.begin() + 4 * i + 4), (Bytes{g, g, g, a})) << i;
+  for (const EncodeVariant& v : encodeVariants())
+    for (const auto& s : kSizes) {
+      const int w = s[0], h = s[1];
+      const auto src = photoImage(w, h, 9);
+      std::vector<uint32_t> gray(src.size());
+      for (size_t i = 0; i < src.size(); ++i) gray[i] = src[i] & 0xFFFF;
+      const EncodedPlane e = encodeLosslessPlane(WPlaneKind::kGray16, gray, w, h, v.options);
+      KelvoDecoderInfo info = record(kGray);
+      const Outcome r = dispatch(e.plane, w, h, info, 4);
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + v.name);
+      EXPECT_EQ(r.result, 16 * w * h);
+      for (size_t i = 0; i < gray.size(); ++i) {
+        const uint8_t g = gray[i] & 255, a = gray[i] >> 8;
+        ASSERT_EQ(Bytes(r.out.begin() + 4 * i, r.out.begin() + 4 * i + 4), (Bytes{g, g, g, a})) << i;
+      }
     }
-  }
   // Pg 250, Pa 7 and residual 10: lossless gives gray 4, alpha 8; quantised
   // (step 0 on row 0) gray 4, alpha 7. The literal FA 07 is low byte first,
   // the table entry 00 0A high byte first.

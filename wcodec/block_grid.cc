@@ -20,6 +20,14 @@ void BlockModeGrid::readBand(FlagReader& flags, SymbolReader& stream, const Huff
   for (uint32_t g = 0; g < n; ++g) modes[g] = static_cast<uint8_t>(decide(flags, stream, tree));
 }
 
+void BlockModeGrid::readBand(FlagReader& flags, SymbolReader& stream, const SymbolTable& table) {
+  uint8_t* modes = modes_.get();
+  const uint32_t n = groups_ + (tail_ ? 1 : 0);
+  for (uint32_t g = 0; g < n; ++g)
+    modes[g] = static_cast<uint8_t>(flags.takesDefault() ? flags.defaultValue()
+                                                          : stream.decode(table));
+}
+
 bool QuantLevels::init(int width) {
   if (width < 0) return false;
   const uint32_t w = static_cast<uint32_t>(width);

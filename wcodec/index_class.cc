@@ -63,20 +63,4 @@ bool buildIndexClassTable(uint8_t classParam, uint32_t tableCount, IndexClassTab
   return true;
 }
 
-uint32_t indexBitsOf(const IndexClassTable& table, uint32_t k) {
-  if (k == table.lastClass && table.lastCount != 0) return table.lastBits;
-  return table.bits[k & 15u];
-}
-
-bool readTableIndex(const IndexClassTable& table, uint32_t k, IndexBitReader& reader,
-                    uint32_t* index) {
-  if (k < 2 || k > 15) return false;
-  uint32_t v = 0;
-  if (!reader.field(indexBitsOf(table, k), &v)) return false;
-  const uint64_t at = static_cast<uint64_t>(table.base[k]) + v;
-  if (at >= table.tableCount) return false;
-  *index = static_cast<uint32_t>(at);
-  return true;
-}
-
 }  // namespace kelvo

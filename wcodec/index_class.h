@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-namespace kelvo {
+#include "wcodec/plane_readers.h"
 
-class IndexBitReader;
+namespace kelvo {
 
 // Fills bits[0..15] and base[2..15] (base[0] and base[1] are left alone) and
 // the three last-class outputs from nOne, startBits and the entry count.
@@ -38,14 +38,30 @@ bool buildIndexClassTable(uint8_t classParam, uint32_t tableCount, IndexClassTab
 
 // The number of index bits that class k takes: lastBits for the last class
 // (when lastCount is not 0), bits[k] otherwise.
-uint32_t indexBitsOf(const IndexClassTable& table, uint32_t k);
+inline uint32_t indexBitsOf(const IndexClassTable& table, uint32_t k);
 
 // Reads the index bits of a class-k residual and gives its local-table
 // index. False, and the plane must fail, when k is not a table class (2 to
 // 15), when it would take more than 16 bits, or when the index is not below
 // tableCount.
-bool readTableIndex(const IndexClassTable& table, uint32_t k, IndexBitReader& reader,
-                    uint32_t* index);
+inline bool readTableIndex(const IndexClassTable& table, uint32_t k, IndexBitReader& reader,
+                           uint32_t* index);
+
+inline uint32_t indexBitsOf(const IndexClassTable& table, uint32_t k) {
+  if (k == table.lastClass && table.lastCount != 0) return table.lastBits;
+  return table.bits[k & 15u];
+}
+
+inline bool readTableIndex(const IndexClassTable& table, uint32_t k, IndexBitReader& reader,
+                           uint32_t* index) {
+  if (k < 2 || k > 15) return false;
+  uint32_t v = 0;
+  if (!reader.field(indexBitsOf(table, k), &v)) return false;
+  const uint64_t at = static_cast<uint64_t>(table.base[k]) + v;
+  if (at >= table.tableCount) return false;
+  *index = static_cast<uint32_t>(at);
+  return true;
+}
 
 }  // namespace kelvo
 

@@ -16,6 +16,14 @@
 
 namespace kelvo {
 
+// The readers' per-symbol steps sit in the innermost loops of the plane
+// decoders; they are forced inline there.
+#if defined(__GNUC__) || defined(__clang__)
+#define KELVO_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define KELVO_HOT_INLINE inline
+#endif
+
 // Decodes one symbol: the lookup of the next 8 bits, then, below an inner
 // node, one bit per tree level. The tree must be ready (huffmanTreeReady).
 inline int32_t decodeSymbol(BitReader& bits, const HuffmanTree& tree) {
@@ -30,12 +38,45 @@ inline int32_t decodeSymbol(BitReader& bits, const HuffmanTree& tree) {
   return node->symbol;
 }
 
+// A compact form of a built tree's first-level lookup for the hot loops:
+// per 8-bit index the symbol and bit count of a leaf, or 0 where the
+// lookup stops at an inner node (the tree walk takes over there).
+class SymbolTable {
+ public:
+  static constexpr uint16_t kLeaf = 0x8000;
+  // From a ready tree (huffmanTreeReady); symbols above 255 keep the walk.
+  void build(const HuffmanTree& tree) {
+    tree_ = &tree;
+    for (uint32_t i = 0; i < 256; ++i) {
+      const HuffmanNode& n = tree.lookupNode[i];
+      const bool leaf = n.child[0] == nullptr && n.symbol >= 0 && n.symbol < 256;
+      entry_[i] = leaf ? static_cast<uint16_t>(kLeaf | (tree.lookupBits[i] << 8) | n.symbol) : 0;
+    }
+  }
+  const HuffmanTree& tree() const { return *tree_; }
+  uint16_t entry(uint32_t i) const { return entry_[i]; }
+
+ private:
+  const HuffmanTree* tree_ = nullptr;
+  uint16_t entry_[256] = {};
+};
+
 // Class stream or mode stream.
 class SymbolReader {
  public:
   SymbolReader() = default;
   SymbolReader(const uint8_t* data, size_t size) : bits_(data, size) {}
   int32_t decode(const HuffmanTree& tree) { return decodeSymbol(bits_, tree); }
+  // The same symbol through the compact table; codes longer than 8 bits
+  // walk the tree.
+  KELVO_HOT_INLINE int32_t decode(const SymbolTable& table) {
+    const uint16_t e = table.entry(bits_.peek(8));
+    if (e & SymbolTable::kLeaf) {
+      bits_.skip((e >> 8) & 0x7Fu);
+      return e & 0xFF;
+    }
+    return decodeSymbol(bits_, table.tree());
+  }
   bool ok() const { return bits_.ok(); }
   const BitReader& bits() const { return bits_; }
 
@@ -73,7 +114,7 @@ class FlagReader {
   uint8_t defaultValue() const { return default_; }
   // True when the next decision takes the default (consumes a bit only when
   // the section is present).
-  bool takesDefault() { return present_ && bits_.bit() != 0; }
+  KELVO_HOT_INLINE bool takesDefault() { return present_ && bits_.bit() != 0; }
   bool ok() const { return bits_.ok(); }
 
  private:

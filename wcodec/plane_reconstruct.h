@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "kelvo_shims.h"
@@ -22,6 +23,13 @@
 #include "wcodec/predictors.h"
 
 namespace kelvo {
+
+// The per-unit decode inlines its readers' steps whole.
+#if defined(__GNUC__) || defined(__clang__)
+#define KELVO_FLATTEN __attribute__((flatten))
+#else
+#define KELVO_FLATTEN
+#endif
 
 template <class K>
 class PlaneReconstructor {
@@ -44,30 +52,25 @@ class PlaneReconstructor {
 
   bool run() {
     if (!grid_.init(static_cast<int>(w_)) || !levels_.init(static_cast<int>(w_))) return false;
+    const uint32_t blockCount = grid_.groups() + (grid_.hasTail() ? 1 : 0);
+    runEnds_.reset(static_cast<uint8_t*>(DravoKelvo_Malloc(4u * blockCount + 4u)));
+    if (!runEnds_) return false;
+    for (uint32_t t = 0; t < trees_.classCount; ++t) classTables_[t].build(*trees_.classes[t]);
+    modeTable_.build(*trees_.mode);
     const uint32_t groups = grid_.groups();
     const uint32_t blocks = groups + (grid_.hasTail() ? 1 : 0);
     const uint32_t tailWidth = w_ % 4;
     for (uint32_t y0 = 0; y0 < h_; y0 += 4) {
-      grid_.readBand(r_.modeFlags, r_.modes, *trees_.mode);
+      grid_.readBand(r_.modeFlags, r_.modes, modeTable_);
+      findRuns(blocks);
       if (quantised_ && y0 % 16 == 0) levels_.readStripe(r_.quant);
       const uint32_t rows = h_ - y0 < 4 ? h_ - y0 : 4;
       if (K::kBlockOrder) {
-        for (uint32_t g = 0; g < blocks; ++g) {
-          uint32_t escapes = 0;
-          const bool tail = g == groups;
-          for (uint32_t y = y0; y < y0 + rows; ++y)
-            if (!groupRow(grid_.modes()[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes))
-              return false;
-        }
+        for (uint32_t g = 0; g < blocks; ++g)
+          if (!columnBlock(g, y0, rows, g == groups, tailWidth)) return false;
       } else {
-        for (uint32_t y = y0; y < y0 + rows; ++y) {
-          for (uint32_t g = 0; g < blocks; ++g) {
-            uint32_t escapes = 0;
-            const bool tail = g == groups;
-            if (!groupRow(grid_.modes()[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes))
-              return false;
-          }
-        }
+        for (uint32_t y = y0; y < y0 + rows; ++y)
+          if (!row(y, groups, blocks, tailWidth)) return false;
       }
       if (!r_.ok()) return false;
     }
@@ -75,8 +78,79 @@ class PlaneReconstructor {
   }
 
  private:
+  // The readers that the pixel loop uses, copied out of the plane for the
+  // length of a row (or column block) so that their state stays in
+  // registers instead of going through memory at every symbol.
+  struct HotReaders {
+    SymbolReader classes;
+    IndexBitReader index;
+    FlagReader flags;
+    ByteCursor escapes;
+  };
+  HotReaders takeReaders() const { return {r_.classes, r_.index, r_.classFlags, r_.escapes}; }
+  void putReaders(const HotReaders& h) {
+    r_.classes = h.classes;
+    r_.index = h.index;
+    r_.classFlags = h.flags;
+    r_.escapes = h.escapes;
+  }
+
+  // For each block of the band, where the run of equal modes it starts ends
+  // (computed once per band, used by its four rows).
+  void findRuns(uint32_t blocks) {
+    const uint8_t* modes = grid_.modes();
+    uint32_t* ends = reinterpret_cast<uint32_t*>(runEnds_.get());
+    uint32_t end = blocks;
+    for (uint32_t g = blocks; g-- > 0;) {
+      if (g + 1 < blocks && modes[g + 1] != modes[g]) end = g + 1;
+      ends[g] = end;
+    }
+  }
+
+  // One row in row order: the groups left to right, then the tail.
+  KELVO_FLATTEN bool row(uint32_t y, uint32_t groups, uint32_t blocks, uint32_t tailWidth) {
+    HotReaders h = takeReaders();
+    const uint8_t* modes = grid_.modes();
+    bool ok = true;
+    for (uint32_t g = 0; g < blocks && ok;) {
+      // A run of copy groups is one copy: of the row above (mode 6 below
+      // row 0), or of the one sample that the first group of a mode-5 run
+      // repeats, which every later group of the run repeats too.
+      const uint8_t mode = modes[g];
+      if ((mode == wpredict::kCopyUp && y > 0) || mode == wpredict::kCopyLeft) {
+        const uint32_t end = reinterpret_cast<const uint32_t*>(runEnds_.get())[g];
+        const uint32_t x0 = 4 * g, x1 = end == blocks ? w_ : 4 * end;
+        const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
+        if (mode == wpredict::kCopyUp)
+          std::memcpy(out_ + p0, out_ + p0 - w_, (x1 - x0) * sizeof(Sample));
+        else
+          fill(p0, x1 - x0, x0 == 0 ? at(p0 - static_cast<ptrdiff_t>(w_)) : out_[p0 - 1]);
+        g = end;
+        continue;
+      }
+      uint32_t escapes = 0;
+      const bool tail = g == groups;
+      ok = groupRow(h, mode, 4 * g, tail ? tailWidth : 4, y, tail, escapes);
+      ++g;
+    }
+    putReaders(h);
+    return ok;
+  }
+
+  // One column block in block order: its rows top to bottom.
+  KELVO_FLATTEN bool columnBlock(uint32_t g, uint32_t y0, uint32_t rows, bool tail,
+                                 uint32_t tailWidth) {
+    HotReaders h = takeReaders();
+    uint32_t escapes = 0;
+    bool ok = true;
+    for (uint32_t y = y0; y < y0 + rows && ok; ++y)
+      ok = groupRow(h, grid_.modes()[g], 4 * g, tail ? tailWidth : 4, y, tail, escapes);
+    putReaders(h);
+    return ok;
+  }
+
   // One row of a group or tail: n pixels from column x0 of row y.
-  bool groupRow(uint32_t mode, uint32_t x0, uint32_t n, uint32_t y, bool tail,
+  bool groupRow(HotReaders& h, uint32_t mode, uint32_t x0, uint32_t n, uint32_t y, bool tail,
                 uint32_t& escapes) {
     const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
     if (mode == wpredict::kCopyLeft) {
@@ -96,7 +170,7 @@ class PlaneReconstructor {
     switch (mode) {
 #define KELVO_MODE_CASE(m) \
   case m:                  \
-    return interior ? units<m, true>(x0, n, y, tail, escapes) : units<m, false>(x0, n, y, tail, escapes);
+    return interior ? units<m, true>(h, x0, n, y, tail, escapes) : units<m, false>(h, x0, n, y, tail, escapes);
       KELVO_MODE_CASE(0)
       KELVO_MODE_CASE(1)
       KELVO_MODE_CASE(2)
@@ -122,11 +196,21 @@ class PlaneReconstructor {
     for (uint32_t i = 0; i < n; ++i) out_[p0 + i] = s;
   }
 
-  // A neighbour that may lie before the plane.
-  uint32_t at(ptrdiff_t i) const { return i >= 0 ? static_cast<uint32_t>(out_[i]) : 0u; }
+  // The class table of a context: the quant level with eight trees, else
+  // the one tree; null for a level with no tree.
+  const SymbolTable* classTable(uint32_t level) const {
+    if (trees_.classCount == 1) return &classTables_[0];
+    return level < trees_.classCount ? &classTables_[level] : nullptr;
+  }
 
-  bool literal(uint32_t* value) {
-    const uint8_t* q = r_.escapes.take(K::kLiteralBytes);
+  // A neighbour that may lie before the plane.
+  uint32_t at(ptrdiff_t i) const { return at(out_, i); }
+  static uint32_t at(const Sample* out, ptrdiff_t i) {
+    return i >= 0 ? static_cast<uint32_t>(out[i]) : 0u;
+  }
+
+  static bool literal(HotReaders& h, uint32_t* value) {
+    const uint8_t* q = h.escapes.take(K::kLiteralBytes);
     if (!q) return false;
     if (K::kLiteral == LiteralForm::kRGB) {
       *value = (static_cast<uint32_t>(q[0]) << 16) | (static_cast<uint32_t>(q[1]) << 8) | q[2];
@@ -139,46 +223,48 @@ class PlaneReconstructor {
   }
 
   template <uint32_t M, bool Interior>
-  bool units(uint32_t x0, uint32_t n, uint32_t y, bool tail, uint32_t& escapes) {
+  bool units(HotReaders& h, uint32_t x0, uint32_t n, uint32_t y, bool tail, uint32_t& escapes) {
+    // The output is no reader's state: the readers stay in registers.
+    Sample* __restrict out = out_;
     const ptrdiff_t w = static_cast<ptrdiff_t>(w_);
     const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w + x0;
     const uint32_t level = quantised_ ? levels_.levelAt(x0) : 0;
     const int32_t threshold = K::kFactor * static_cast<int32_t>(level);
-    const HuffmanTree* tree = trees_.classTree(level);
+    const SymbolTable* tree = classTable(level);
     constexpr bool kSingle = M <= 2 || M == 4;
     const bool narrowRow0 = K::kNarrowRow0 && y == 0 && w_ < 4;
     for (uint32_t u = 0; u < n; u += K::kUnit) {
       const uint32_t len = n - u < K::kUnit ? n - u : K::kUnit;
       // The class decision: flag bit, forced escape or class symbol.
       uint32_t k;
-      if (r_.classFlags.takesDefault()) {
-        k = r_.classFlags.defaultValue();
+      if (h.flags.takesDefault()) {
+        k = h.flags.defaultValue();
         if (k > 15) return false;
       } else if (K::kForcedEscape && kSingle && !Interior && y == 0 && x0 + u == 0) {
         k = 1;
       } else {
         if (!tree) return false;  // a quant level with no context tree
-        k = static_cast<uint32_t>(r_.classes.decode(*tree));
+        k = static_cast<uint32_t>(h.classes.decode(*tree)) & 15u;
       }
       uint32_t residual = 0;
       bool absolute = false;
       if (k == 1) {
-        if (!literal(&residual)) return false;
+        if (!literal(h, &residual)) return false;
         if (K::kFirst != FirstLiteral::kNone && x0 == 0 && escapes == 0)
           absolute = K::kFirst == FirstLiteral::kFirstBlockOfBand0 ? y < 4 : y == 0;
         ++escapes;
       } else if (k >= 2) {
         uint32_t index = 0;
-        if (!readTableIndex(classes_, k, r_.index, &index)) return false;
+        if (!readTableIndex(classes_, k, h.index, &index)) return false;
         residual = table_[index];
       }
       for (uint32_t i = 0; i < len; ++i) {
         const uint32_t x = x0 + u + i;
         const ptrdiff_t p = p0 + u + i;
-        const uint32_t wv = Interior ? out_[p - 1] : at(p - 1);
-        const uint32_t nv = Interior ? out_[p - w] : at(p - w);
-        const uint32_t nwv = Interior ? out_[p - w - 1] : at(p - w - 1);
-        const uint32_t nev = Interior ? out_[p - w + 1] : at(p - w + 1);
+        const uint32_t wv = Interior ? out[p - 1] : at(out, p - 1);
+        const uint32_t nv = Interior ? out[p - w] : at(out, p - w);
+        const uint32_t nwv = Interior ? out[p - w - 1] : at(out, p - w - 1);
+        const uint32_t nev = Interior ? out[p - w + 1] : at(out, p - w + 1);
         const bool groupEnd = tail ? x + 1 == w_ : x - x0 == 3;
         const uint32_t pred = predictAt<M, Interior>(x, y, p, tail, groupEnd, wv, nv, nwv, nev);
         uint32_t v;
@@ -190,7 +276,7 @@ class PlaneReconstructor {
           // taken as it stands
         } else if (K::kNarrowRow0 && narrowRow0 && k == 1 && narrowFurther(M)) {
           uint32_t further = 0;
-          if (!literal(&further)) return false;
+          if (!literal(h, &further)) return false;
           v = further & 0xFFu;
         } else {
           const uint32_t r =
@@ -206,7 +292,7 @@ class PlaneReconstructor {
             v = wpredict::reconstructBytes(pred, r, step, K::kQuantMask);
           }
         }
-        out_[p] = static_cast<Sample>(v | K::kSetBits);
+        out[p] = static_cast<Sample>(v | K::kSetBits);
       }
     }
     return true;
@@ -258,6 +344,9 @@ class PlaneReconstructor {
   int32_t limit_;
   BlockModeGrid grid_;
   QuantLevels levels_;
+  SymbolTable classTables_[8];
+  SymbolTable modeTable_;
+  std::unique_ptr<uint8_t, FreeBytes> runEnds_;  // uint32_t per block of the band
 };
 
 // A plane's local table as values, in memory from the shims.

@@ -290,6 +290,22 @@ Bytes assemblePlane(WPlaneKind kind, const PlaneEvents& ev, const AssembleOption
   return writeWPlane(p, layout);
 }
 
+std::vector<EncodeVariant> encodeVariants() {
+  std::vector<EncodeVariant> v;
+  v.push_back({"plain", {}});
+  EncodeOptions flags;
+  flags.modeFlags = flags.classFlags = true;
+  v.push_back({"flag sections", flags});
+  EncodeOptions noIndexBits;
+  noIndexBits.classParam = 0xE0;
+  noIndexBits.maxTable = 14;
+  v.push_back({"no index bits", noIndexBits});
+  EncodeOptions escapes;
+  escapes.maxTable = 0;
+  v.push_back({"escapes only", escapes});
+  return v;
+}
+
 EncodedPlane encodeLosslessPlane(WPlaneKind kind, const std::vector<uint32_t>& sourceIn, int w,
                                  int h, const EncodeOptions& o) {
   const KindInfo info = infoOf(kind);
@@ -344,7 +360,9 @@ EncodedPlane encodeLosslessPlane(WPlaneKind kind, const std::vector<uint32_t>& s
             if (m == 5 || m == 6) {
               if ((copySample(m, view, w, q) & info.mask) != src) ok[m] = false;
             } else {
-              costs[m] += cost(info, residualOf(info, src, predictSample(kind, info, m, view, w, q)));
+              // Each sample's residual, and a bit for its class symbol: an
+              // exact copy, which codes nothing, wins over a zero residual.
+              costs[m] += 1 + cost(info, residualOf(info, src, predictSample(kind, info, m, view, w, q)));
             }
           }
           progress[static_cast<size_t>(y) * w + x] = src;
@@ -432,7 +450,10 @@ EncodedPlane encodeLosslessPlane(WPlaneKind kind, const std::vector<uint32_t>& s
     ev.table.push_back(value);
   }
   const uint32_t tableCount = std::max<uint32_t>(1, static_cast<uint32_t>(ev.table.size()));
-  const IndexClasses ic = indexClasses(o.classParam, tableCount);
+  // A larger table than the classes can address widens the classes.
+  uint8_t classParam = o.classParam;
+  while (indexClasses(classParam, tableCount).lastClass == 0 && (classParam & 15) < 15) ++classParam;
+  const IndexClasses ic = indexClasses(classParam, tableCount);
   if (ic.lastClass == 0) throw std::invalid_argument("classParam cannot address the table");
 
   // Mode decisions.
@@ -487,7 +508,7 @@ EncodedPlane encodeLosslessPlane(WPlaneKind kind, const std::vector<uint32_t>& s
   forEachRow(emitRow);
 
   AssembleOptions a;
-  a.classParam = o.classParam;
+  a.classParam = classParam;
   a.modeFlags = o.modeFlags;
   a.defaultMode = defaultMode;
   a.classFlags = o.classFlags;

@@ -94,8 +94,16 @@ struct EncodeOptions {
   bool modeFlags = false;             // mode-flag section, default the most frequent mode
   bool classFlags = false;            // class-flag section, default class 0
   uint8_t classParam = 0x22;
-  uint32_t maxTable = 1024;  // 0: every residual an escape
+  uint32_t maxTable = 65535;  // 0: every residual an escape
 };
+
+// The option sets round-trip tests run over: plain, with both flag
+// sections, without index bits (fourteen one-entry classes), escapes only.
+struct EncodeVariant {
+  const char* name;
+  EncodeOptions options;
+};
+std::vector<EncodeVariant> encodeVariants();
 
 struct EncodedPlane {
   Bytes plane;
