@@ -42,6 +42,7 @@
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
 #include "kelvo_wplanes.h"
+#include "kelvo_wframe.h"
 #include "kelvo_nk.h"
 #include "kelvo_threads.h"
 
