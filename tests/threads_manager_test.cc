@@ -180,6 +180,22 @@ class FrameManager : public ::testing::Test {
   std::vector<KelvoDecoderAniInfo*> records_;
 };
 
+// The stream's parsed header (all zero when it does not parse).
+KelvoDecoderHeader headerOf(const Bytes& stream) {
+  KelvoDecoderHeader header{};
+  EXPECT_EQ(KelvoDecParseHeader(stream.data(), KL_INPUT_MEMORY, static_cast<int>(stream.size()),
+                                &header),
+            1);
+  return header;
+}
+
+// A new process-wide manager with the frame table of ani.
+bool setUpManager(KelvoDecoderAniInfo* ani, KelvoDecoderHeader header) {
+  if (createOrvixThreadManager(4) != 1) return false;
+  setThreadData(ani, &header);
+  return true;
+}
+
 // Plays a whole pass and checks each frame's result and pixels, in order.
 void playPass(FrameManager& t, KelvoDecoderAniInfo* ani, const std::vector<FakeFrame>& frames) {
   const size_t n = frames.size();
@@ -270,10 +286,7 @@ TEST_F(FrameManager, RestartWhileJobsRunBeginsAgainAtTheFirstFrame) {
   const Bytes stream = fakeAnimation(frames);
   KelvoDecoderAniInfo* ani = open(stream);
   ASSERT_NE(ani, nullptr);
-  KelvoDecoderHeader header;
-  ASSERT_EQ(KelvoDecParseHeader(stream.data(), KL_INPUT_MEMORY, static_cast<int>(stream.size()),
-                                &header),
-            1);
+  KelvoDecoderHeader header = headerOf(stream);
   GuardedBuffer out(kFrameBytes);
   EXPECT_EQ(play(ani, out), 100);
   ASSERT_TRUE(waitUntil([] { return gStep.active > 0; })) << "frames 1 to 4 are in work";
@@ -337,9 +350,7 @@ TEST_F(FrameManager, CFunctionsWithoutAManagerDoNothingAndWaitForNothing) {
 // A frame table that cannot be built schedules no frame, and no call waits.
 TEST_F(FrameManager, BadFrameTablesScheduleNothing) {
   const Bytes good = fakeAnimation(plainFrames(3));
-  KelvoDecoderHeader parsed;
-  ASSERT_EQ(KelvoDecParseHeader(good.data(), KL_INPUT_MEMORY, static_cast<int>(good.size()), &parsed),
-            1);
+  const KelvoDecoderHeader parsed = headerOf(good);
   struct Case {
     const char* name;
     Bytes stream;
@@ -376,8 +387,7 @@ TEST_F(FrameManager, BadFrameTablesScheduleNothing) {
     SCOPED_TRACE(c.name);
     KelvoDecoderAniInfo* ani = open(c.stream);
     ASSERT_NE(ani, nullptr);
-    ASSERT_EQ(createOrvixThreadManager(4), 1);
-    setThreadData(ani, &c.header);
+    ASSERT_TRUE(setUpManager(ani, c.header));
     uint8_t out[kFrameBytes];
     EXPECT_TRUE(finishesInTime([&] {
       startThreads();
@@ -397,12 +407,8 @@ TEST_F(FrameManager, BadFrameTablesScheduleNothing) {
 TEST_F(FrameManager, NothingWaitsPastTheLastFrame) {
   const Bytes stream = fakeAnimation(plainFrames(2));
   KelvoDecoderAniInfo* ani = open(stream);
-  KelvoDecoderHeader header;
-  ASSERT_EQ(KelvoDecParseHeader(stream.data(), KL_INPUT_MEMORY, static_cast<int>(stream.size()),
-                                &header),
-            1);
-  ASSERT_EQ(createOrvixThreadManager(4), 1);
-  setThreadData(ani, &header);
+  const KelvoDecoderHeader header = headerOf(stream);
+  ASSERT_TRUE(setUpManager(ani, header));
   startThreads();
   uint8_t out[kFrameBytes];
   EXPECT_EQ(checkDecodeQueue(out), 100);
@@ -422,12 +428,8 @@ TEST_F(FrameManager, NothingWaitsPastTheLastFrame) {
 TEST_F(FrameManager, FrameWhoseJobThePoolRefusesFailsAtOnce) {
   const Bytes stream = fakeAnimation(plainFrames(3));
   KelvoDecoderAniInfo* ani = open(stream);
-  KelvoDecoderHeader header;
-  ASSERT_EQ(KelvoDecParseHeader(stream.data(), KL_INPUT_MEMORY, static_cast<int>(stream.size()),
-                                &header),
-            1);
-  ASSERT_EQ(createOrvixThreadManager(4), 1);
-  setThreadData(ani, &header);
+  const KelvoDecoderHeader header = headerOf(stream);
+  ASSERT_TRUE(setUpManager(ani, header));
   OrvixThreadPool* pool = frameManager()->mThreadPool;
 
   struct Held : OrvixTask {
@@ -472,8 +474,7 @@ TEST_F(FrameManager, SecondAnimationTakesOverOnlyAtItsFirstFrame) {
   const Bytes a = fakeAnimation(framesA), b = fakeAnimation(framesB);
   KelvoDecoderAniInfo* aniA = open(a);
   KelvoDecoderAniInfo* aniB = open(b);
-  KelvoDecoderHeader headerB;
-  ASSERT_EQ(KelvoDecParseHeader(b.data(), KL_INPUT_MEMORY, static_cast<int>(b.size()), &headerB), 1);
+  KelvoDecoderHeader headerB = headerOf(b);
   GuardedBuffer out(kFrameBytes);
   EXPECT_EQ(play(aniA, out), 100);
   EXPECT_EQ(KelvoDecodeAniFrameThreadJob(aniB, out.data(), &headerB, 1), -1);
