@@ -45,6 +45,8 @@
 #include "kelvo_wframe.h"
 #include "kelvo_wolder.h"
 #include "kelvo_wpreparsed.h"
+#include "kelvo_nk.h"
+#include "kelvo_threads.h"
 #include "kelvo_jni.h"
 
 #endif /* KELVO_DECODER_H */
