@@ -235,6 +235,18 @@ public final class BridgeHarness {
             new BitmapCase("one row short", "v_rgb565", a -> filled(new Bitmap(a.width, a.height - 1, 4)), -1),
             new BitmapCase("RGB_565 rows for a 4-byte frame", "v_rgba", a -> filled(new Bitmap(a.width, a.height, 4)), -1),
             new BitmapCase("RGB_565 rows for a 3-byte frame", "v_rgb888", a -> filled(new Bitmap(a.width, a.height, 4)), -1),
+            new BitmapCase("RGB_565 rows for an NK frame", "nk_bgra", a -> filled(new Bitmap(a.width, a.height, 4)), -1),
+            new BitmapCase("NK frame, one row short", "nk_bgra", a -> filled(new Bitmap(a.width, a.height - 1, 1)), -1),
+            new BitmapCase("NK frame, lock refused", "nk_bgra", a -> {
+                Bitmap b = bitmapFor(a);
+                b.lockResult = -2;
+                return b;
+            }, -1),
+            new BitmapCase("NK frame, no pixels", "nk_bgra", a -> {
+                Bitmap b = bitmapFor(a);
+                b.pixels = null;
+                return b;
+            }, 0),
             new BitmapCase("empty bitmap", "v_rgb565", a -> filled(new Bitmap(0, 0, 4)), -1),
             new BitmapCase("lock refused", "v_rgb565", a -> {
                 Bitmap b = bitmapFor(a);
@@ -282,10 +294,13 @@ public final class BridgeHarness {
     }
 
     /** Animations whose record lifecycle is checked, one of each kind. */
-    static final String[] LIFECYCLE_ANIMS = {"v_rgb565"};
+    static final String[] LIFECYCLE_ANIMS = {"v_rgb565", "nk_bgra"};
 
     /** Pairs (first, second) parsed one after the other. */
-    static final String[][] REPARSE_PAIRS = {{"v_rgb565", "v_rgba"}};
+    static final String[][] REPARSE_PAIRS = {
+        {"v_rgb565", "v_rgba"}, {"nk_bgra", "v_rgb565"}, {"v_rgba", "nk_bgra"},
+        {"nk_bgra", "nk_rgba_one_frame"},
+    };
 
     static void lifecycleCases(List<Case> c) {
         for (String name : LIFECYCLE_ANIMS) {
@@ -439,6 +454,9 @@ public final class BridgeHarness {
             new LoopCase("loop file does not parse", good, files.get("bad_magic")),
             new LoopCase("loop file a still", other, anim("kl_still_bgra").path),
             new LoopCase("loop animation fails in frame 2", other, anim("v_cut_in_frame2").path),
+            new LoopCase("NK first, loop file does not parse", anim("nk_bgra").path, files.get("bad_magic")),
+            new LoopCase("NK first, loop animation fails in frame 2", anim("nk_rgba_one_frame").path,
+                    anim("v_cut_in_frame2").path),
         };
         for (LoopCase t : table) {
             c.add(new Case("loop: " + t.name, () -> {

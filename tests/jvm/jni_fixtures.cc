@@ -22,8 +22,10 @@
 
 #include "kelvo_api.h"
 #include "kelvo_types.h"
+#include "support/nk_container_writer.h"
 #include "support/v_animation_builder.h"
 #include "support/v_still_builder.h"
+#include "support/w_frame_samples.h"
 
 namespace kelvo::test {
 namespace {
@@ -94,6 +96,27 @@ Fixture cutAnimation(const std::string& name, const VAnimationShape& shape) {
   return f;
 }
 
+// An NK container of stored W frames of a 4-byte type, decoded ahead on the
+// worker threads: every frame arrives as its stored pixels, and a call
+// after the last frame starts a new pass.
+Fixture nkAnimation(const std::string& name, uint8_t rawType, int width, int height, int frames,
+                    uint32_t seed) {
+  Fixture f{name, {}, width, height, rawType, {}, {}, "replay"};
+  std::vector<Bytes> chain;
+  for (int i = 0; i < frames; ++i) {
+    const KlHeader h = nkFrameHeader(static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                                     rawType, static_cast<uint16_t>(i + 1),
+                                     static_cast<uint16_t>(frames));
+    const WSample s = storedWSample(h, std::nullopt, seed + static_cast<uint32_t>(i));
+    chain.push_back(s.bytes);
+    f.frames.push_back(s.expected);
+    // The last frame of a pass is delivered with the result 0.
+    f.results.push_back(i + 1 < frames ? static_cast<int>(s.bytes.size()) : 0);
+  }
+  f.input = chainNkFrames(chain);
+  return f;
+}
+
 Fixture still(const std::string& name, uint8_t rawType, int width, int height, uint32_t seed) {
   const Rgb565Image img = makeMixedImage(width, height, seed);
   std::vector<uint8_t> alpha;
@@ -131,6 +154,8 @@ int main(int argc, char** argv) {
       still("kl_still_rgb565", 0, 13, 7, 21),
       still("kl_still_bgra", 7, 8, 6, 22),
       cutAnimation("v_cut_in_frame2", {0, 16, 16, 3, false, 9}),
+      nkAnimation("nk_bgra", 7, 12, 10, 6, 31),
+      nkAnimation("nk_rgba_one_frame", 6, 5, 3, 1, 41),
   };
   for (const Fixture& f : good) {
     if (!decodesAsWritten(f)) return 1;
