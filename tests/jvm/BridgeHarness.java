@@ -224,6 +224,22 @@ public final class BridgeHarness {
         return c;
     }
 
+    static Function<Anim, Bitmap> lockRefused(int result) {
+        return a -> {
+            Bitmap b = bitmapFor(a);
+            b.lockResult = result;
+            return b;
+        };
+    }
+
+    static Function<Anim, Bitmap> withoutPixels() {
+        return a -> {
+            Bitmap b = bitmapFor(a);
+            b.pixels = null;
+            return b;
+        };
+    }
+
     record BitmapCase(String name, String anim, Function<Anim, Bitmap> make, int result) {}
 
     /**
@@ -237,32 +253,12 @@ public final class BridgeHarness {
             new BitmapCase("RGB_565 rows for a 3-byte frame", "v_rgb888", a -> filled(new Bitmap(a.width, a.height, 4)), -1),
             new BitmapCase("RGB_565 rows for an NK frame", "nk_bgra", a -> filled(new Bitmap(a.width, a.height, 4)), -1),
             new BitmapCase("NK frame, one row short", "nk_bgra", a -> filled(new Bitmap(a.width, a.height - 1, 1)), -1),
-            new BitmapCase("NK frame, lock refused", "nk_bgra", a -> {
-                Bitmap b = bitmapFor(a);
-                b.lockResult = -2;
-                return b;
-            }, -1),
-            new BitmapCase("NK frame, no pixels", "nk_bgra", a -> {
-                Bitmap b = bitmapFor(a);
-                b.pixels = null;
-                return b;
-            }, 0),
+            new BitmapCase("NK frame, lock refused", "nk_bgra", lockRefused(-2), -1),
+            new BitmapCase("NK frame, no pixels", "nk_bgra", withoutPixels(), 0),
             new BitmapCase("empty bitmap", "v_rgb565", a -> filled(new Bitmap(0, 0, 4)), -1),
-            new BitmapCase("lock refused", "v_rgb565", a -> {
-                Bitmap b = bitmapFor(a);
-                b.lockResult = -1;
-                return b;
-            }, -1),
-            new BitmapCase("lock refused for memory", "v_rgba", a -> {
-                Bitmap b = bitmapFor(a);
-                b.lockResult = -3;
-                return b;
-            }, -1),
-            new BitmapCase("no pixels", "v_rgb565", a -> {
-                Bitmap b = bitmapFor(a);
-                b.pixels = null;
-                return b;
-            }, 0),
+            new BitmapCase("lock refused", "v_rgb565", lockRefused(-1), -1),
+            new BitmapCase("lock refused for memory", "v_rgba", lockRefused(-3), -1),
+            new BitmapCase("no pixels", "v_rgb565", withoutPixels(), 0),
             new BitmapCase("pixels of a heap buffer", "v_rgb565", a -> {
                 Bitmap b = bitmapFor(a);
                 b.pixels = ByteBuffer.allocate(b.stride * b.height);
