@@ -43,5 +43,7 @@
 #include "kelvo_huffman_build.h"
 #include "kelvo_wplanes.h"
 #include "kelvo_wframe.h"
+#include "kelvo_wolder.h"
+#include "kelvo_wpreparsed.h"
 
 #endif /* KELVO_DECODER_H */
