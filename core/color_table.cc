@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -86,7 +87,7 @@ void logOutOfBound(int64_t end, int64_t size) {
 }  // namespace
 
 bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_t tableCapacity,
-                     int32_t* countOut) {
+                     int32_t* countOut, int64_t maxEntries) {
   constexpr const char* kName = "KelvoDecCommon_MakeColorTable";
   if (!table) return false;
   const int readable = clampLength(size);
@@ -103,7 +104,10 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]ColorCount zero.");
     return false;
   }
-  const int64_t entryBytes = count * 4;
+  // The planes are laid out by the full count; only the entries asked for
+  // are built.
+  const int64_t built = count < maxEntries ? count : maxEntries;
+  const int64_t entryBytes = built * 4;
   const int64_t paletteBytes = count * channels;
   if (entryBytes > tableCapacity) return false;
   if (entryBytes > kMaxBufferBytes) {
@@ -128,7 +132,7 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
       return false;
     }
     const uint8_t* raw = stream + block + 4;
-    for (int64_t i = 0; i < count; ++i)
+    for (int64_t i = 0; i < built; ++i)
       entryFromRaw(raw + i * channels, channels, entries.get() + 4 * i);
   } else {
     // One size word per channel; the zlib stream's length is the first word,
@@ -152,11 +156,11 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
       uLongf produced = static_cast<uLongf>(paletteBytes);
       (void)uncompress(planes.get(), &produced, stream + dataAt, static_cast<uLong>(zlibSize));
     }
-    for (int64_t i = 0; i < count; ++i)
+    for (int64_t i = 0; i < built; ++i)
       entryFromPlanes(planes.get(), count, channels, i, entries.get() + 4 * i);
   }
   std::memcpy(table, entries.get(), static_cast<size_t>(entryBytes));
-  if (countOut) *countOut = static_cast<int32_t>(count);
+  if (countOut) *countOut = static_cast<int32_t>(built);
   return true;
 }
 
@@ -175,7 +179,10 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
                   inputSize);
     return;
   }
-  const int64_t count = info.ColorCount > 0 ? info.ColorCount : 1;
+  // Index pixels are single bytes: no entry past the 256th is ever looked
+  // up, however many colours the palette declares.
+  constexpr int64_t kIndexEntries = 256;
+  const int64_t count = info.ColorCount < 1 ? 1 : std::min<int64_t>(info.ColorCount, kIndexEntries);
   const int64_t paletteBytes = count * 4;
   if (paletteBytes > kMaxBufferBytes) return;
   const ShimBuffer palette = allocShimBuffer(paletteBytes, false);
@@ -185,7 +192,8 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
   // The palette is bounded by the frame's own bytes: the size the caller
   // reports is a success size, not the frame's length.
   int32_t entries = 0;
-  if (!buildColorTable(stream, streamLen, palette.get(), paletteBytes, &entries)) return;
+  if (!buildColorTable(stream, streamLen, palette.get(), paletteBytes, &entries, kIndexEntries))
+    return;
 
   const uint8_t* pal = palette.get();
   uint8_t* dst = expanded.get();
@@ -202,7 +210,7 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
 extern "C" {
 
 KELVO_API int KelvoDecCommon_MakeColorTable(const uint8_t* stream, int size, uint8_t* table) {
-  return kelvo::buildColorTable(stream, size, table, INT64_MAX, nullptr) ? 1 : 0;
+  return kelvo::buildColorTable(stream, size, table, INT64_MAX, nullptr, INT64_MAX) ? 1 : 0;
 }
 
 KELVO_API int KelvoMakeColorTable(const uint8_t* stream, int size, uint8_t* table) {

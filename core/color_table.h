@@ -10,10 +10,11 @@
 namespace kelvo {
 
 // Builds the colour table of the frame at stream (size bytes) into table,
-// which holds tableCapacity bytes. On success stores the entry count in
-// *count (when given) and returns true; on failure the table is untouched.
+// which holds tableCapacity bytes: the first maxEntries entries at most. On
+// success stores the entries built in *count (when given) and returns true;
+// on failure the table is untouched.
 bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_t tableCapacity,
-                     int32_t* count);
+                     int32_t* count, int64_t maxEntries);
 
 // Expands the index frame whose header info describes: out holds width x
 // height palette indices and room for outCapacity bytes; stream is the frame

@@ -394,3 +394,28 @@ TEST(IndexColorProcess, FrameOffsetOutsideTheInputIsIgnored) {
 
 }  // namespace
 }  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// A palette that declares far more colours than its stream holds: index
+// pixels are single bytes, so the expansion builds 256 entries at most and
+// does not walk (or allocate for) every declared entry. Empty planes give
+// entries of all zeros.
+TEST(IndexColorProcess, HugeDeclaredColourCountBuildsOnlyTheIndexedEntries) {
+  const uint16_t w = 16, h = 16;
+  Palette p = makePalette(4, 40, 5);
+  p.zlibOverride = Bytes{};
+  Bytes indices(w * h);
+  for (int i = 0; i < w * h; ++i) indices[i] = static_cast<uint8_t>(i);
+  Bytes frame = writePaletteFrame(indexHeader(w, h), p, indices);
+  putU32LE(frame, 24, 0x01000000u);  // ColorCount, behind the 24-byte animation header
+  FrameInput in(frame);
+  Bytes out(w * h * 4, 0xEE);
+  std::copy(indices.begin(), indices.end(), out.begin());
+  indexColorProcess(&in.record, out.data(), 4 * w * h, in.input.data());
+  EXPECT_EQ(out, Bytes(w * h * 4, 0));
+}
+
+}  // namespace
+}  // namespace kelvo::test
