@@ -50,33 +50,49 @@ void entryFromRaw(const uint8_t* b, int channels, uint8_t* e) {
   }
 }
 
-// Entry i from the planes (plane j holds count bytes at j x count); the
-// planes are stored last channel first, alpha leading.
-void entryFromPlanes(const uint8_t* planes, int64_t count, int channels, int64_t i, uint8_t* e) {
-  const uint8_t* p0 = planes + i;
+// The inflated channel planes (plane j holds count bytes at j x count), of
+// which only the first `held` bytes are kept: a zlib stream cannot inflate
+// to more, so every byte past them is zero.
+struct PalettePlanes {
+  const uint8_t* bytes;
+  int64_t held;
+  int64_t count;
+  uint8_t at(int64_t plane, int64_t i) const {
+    const int64_t off = plane * count + i;
+    return off < held ? bytes[off] : 0;
+  }
+};
+
+// Entry i from the planes; they are stored last channel first, alpha
+// leading.
+void entryFromPlanes(const PalettePlanes& p, int channels, int64_t i, uint8_t* e) {
   switch (channels) {
     case 1:
-      e[0] = e[1] = e[2] = p0[0];
+      e[0] = e[1] = e[2] = p.at(0, i);
       e[3] = 0xFF;
       break;
     case 2:
-      e[0] = e[1] = e[2] = p0[count];
-      e[3] = p0[0];
+      e[0] = e[1] = e[2] = p.at(1, i);
+      e[3] = p.at(0, i);
       break;
     case 3:
-      e[0] = p0[2 * count];
-      e[1] = p0[count];
-      e[2] = p0[0];
+      e[0] = p.at(2, i);
+      e[1] = p.at(1, i);
+      e[2] = p.at(0, i);
       e[3] = 0xFF;
       break;
     default:
-      e[0] = p0[3 * count];
-      e[1] = p0[2 * count];
-      e[2] = p0[count];
-      e[3] = p0[0];
+      e[0] = p.at(3, i);
+      e[1] = p.at(2, i);
+      e[2] = p.at(1, i);
+      e[3] = p.at(0, i);
       break;
   }
 }
+
+// Deflate expands a byte to at most 1032 (a 258-byte match in two bits),
+// so this many inflated bytes are all a zlib stream of n bytes can give.
+int64_t inflateLimit(int64_t n) { return n * 1032 + 64; }
 
 void logOutOfBound(int64_t end, int64_t size) {
   KELVO_LOGE_AS(KELVO_TAG_COMMON, "KelvoDecCommon_MakeColorTable",
@@ -104,19 +120,18 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]ColorCount zero.");
     return false;
   }
-  // The planes are laid out by the full count; only the entries asked for
-  // are built.
+  // Only the first `built` entries are made (all of them unless the caller
+  // can look up fewer).
   const int64_t built = count < maxEntries ? count : maxEntries;
   const int64_t entryBytes = built * 4;
   const int64_t paletteBytes = count * channels;
   if (entryBytes > tableCapacity) return false;
-  if (entryBytes > kMaxBufferBytes) {
+  if (entryBytes > kMaxBufferBytes || paletteBytes > kMaxBufferBytes) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d] calloc fails.");
     return false;
   }
   const ShimBuffer entries = allocShimBuffer(entryBytes, true);
-  const ShimBuffer planes = allocShimBuffer(paletteBytes, true);
-  if (!entries || !planes) {
+  if (!entries) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d] calloc fails.");
     return false;
   }
@@ -151,13 +166,19 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
       logOutOfBound(dataAt + zlibSize, readable);
       return false;
     }
-    if (zlibSize > 0) {
-      // A stream that fails or ends early leaves the rest of the planes zero.
-      uLongf produced = static_cast<uLongf>(paletteBytes);
+    // A stream that fails or ends early leaves the rest of the planes zero.
+    const int64_t held = zlibSize > 0 ? std::min(paletteBytes, inflateLimit(zlibSize)) : 0;
+    const ShimBuffer planes = allocShimBuffer(held > 0 ? held : 1, true);
+    if (!planes) {
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d] calloc fails.");
+      return false;
+    }
+    if (held > 0) {
+      uLongf produced = static_cast<uLongf>(held);
       (void)uncompress(planes.get(), &produced, stream + dataAt, static_cast<uLong>(zlibSize));
     }
-    for (int64_t i = 0; i < built; ++i)
-      entryFromPlanes(planes.get(), count, channels, i, entries.get() + 4 * i);
+    const PalettePlanes view{planes.get(), held, count};
+    for (int64_t i = 0; i < built; ++i) entryFromPlanes(view, channels, i, entries.get() + 4 * i);
   }
   std::memcpy(table, entries.get(), static_cast<size_t>(entryBytes));
   if (countOut) *countOut = static_cast<int32_t>(built);
@@ -179,12 +200,10 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
                   inputSize);
     return;
   }
-  // Index pixels are single bytes: no entry past the 256th is ever looked
-  // up, however many colours the palette declares.
+  // Indices are single bytes, so at most 256 entries are ever looked up.
   constexpr int64_t kIndexEntries = 256;
-  const int64_t count = info.ColorCount < 1 ? 1 : std::min<int64_t>(info.ColorCount, kIndexEntries);
+  const int64_t count = info.ColorCount > 0 ? std::min<int64_t>(info.ColorCount, kIndexEntries) : 1;
   const int64_t paletteBytes = count * 4;
-  if (paletteBytes > kMaxBufferBytes) return;
   const ShimBuffer palette = allocShimBuffer(paletteBytes, false);
   const ShimBuffer expanded = allocShimBuffer(outBytes, true);
   if (!palette || !expanded) return;
@@ -210,7 +229,7 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
 extern "C" {
 
 KELVO_API int KelvoDecCommon_MakeColorTable(const uint8_t* stream, int size, uint8_t* table) {
-  return kelvo::buildColorTable(stream, size, table, INT64_MAX, nullptr, INT64_MAX) ? 1 : 0;
+  return kelvo::buildColorTable(stream, size, table, INT64_MAX, nullptr) ? 1 : 0;
 }
 
 KELVO_API int KelvoMakeColorTable(const uint8_t* stream, int size, uint8_t* table) {
