@@ -150,21 +150,33 @@ TEST(ApiStill, ArgumentAndHeaderFailures) {
   EXPECT_TRUE(log.has("return false(KelvoDecCommon_GetDecoderInfo_ANI).", "KelvoDecoder"));
 }
 
-// Every truncation of a coded still with alpha fails cleanly or decodes,
-// and never writes past the caller's buffer.
+// Every truncation of a coded still fails cleanly or decodes, never
+// reports more bytes used than it was given (a frame whose closing pad
+// bytes are cut off is truncated too), and never writes past the caller's
+// buffer. The cases include colour and alpha streams that end in pad bytes.
 TEST(ApiStill, TruncatedStillsFailCleanly) {
-  const Rgb565Image img = makeMixedImage(9, 7, 21);
-  const auto alpha = makeMixedAlpha(9, 7, 22);
-  const VStill still = buildKlVStill(7, img, alpha);
-  const Bytes expected = expectedPixels(7, img, alpha);
-  LogCapture log;
-  for (size_t n = 1; n < still.bytes.size(); ++n) {
-    Bytes prefix(still.bytes.begin(), still.bytes.begin() + static_cast<long>(n));
-    prefix.shrink_to_fit();
-    GuardedBuffer out(expected.size());
-    const int r = KelvoDecodeFrame(prefix.data(), static_cast<int>(n), out.data());
-    EXPECT_LE(r, static_cast<int>(n)) << n;
-    EXPECT_TRUE(out.guardIntact()) << n;
+  struct Case {
+    uint8_t type;
+    int width, height;
+    uint32_t seed;
+  };
+  for (const Case& c : {Case{7, 9, 7, 21}, Case{0, 33, 9, 7}, Case{1, 5, 9, 8}, Case{3, 5, 9, 10}}) {
+    SCOPED_TRACE(testing::Message() << "type " << int{c.type} << " width " << c.width);
+    const Rgb565Image img = makeMixedImage(c.width, c.height, c.seed);
+    const auto alpha = c.type >= 3 ? makeMixedAlpha(c.width, c.height, c.seed + 1)
+                                   : std::vector<uint8_t>{};
+    const VStill still = buildKlVStill(c.type, img, alpha);
+    const Bytes expected = expectedPixels(c.type, img, alpha);
+    LogCapture log;
+    for (size_t n = 1; n < still.bytes.size(); ++n) {
+      Bytes prefix(still.bytes.begin(), still.bytes.begin() + static_cast<long>(n));
+      prefix.shrink_to_fit();
+      GuardedBuffer out(expected.size());
+      const int r = KelvoDecodeFrame(prefix.data(), static_cast<int>(n), out.data());
+      EXPECT_LE(r, static_cast<int>(n)) << n;
+      if (static_cast<int64_t>(n) < still.used) EXPECT_LE(r, 0) << n;
+      EXPECT_TRUE(out.guardIntact()) << n;
+    }
   }
 }
 

@@ -28,6 +28,13 @@ int32_t outOfBound() {
   return KL_DEC_INVALID_ADDRESS_ANI;
 }
 
+// The result of a decoded frame: the stream bytes it used. A count past the
+// input (a frame whose closing pad bytes are cut off) is a truncated frame.
+int32_t usedWithin(int64_t used, int64_t size) {
+  if (used > size) return outOfBound();
+  return used > INT32_MAX ? 0 : static_cast<int32_t>(used);
+}
+
 // Copies a raw colour plane (width x height contiguous words at offset
 // `at`) into rows of the plane's stride. False when it reaches past size.
 bool copyRawColor(const uint8_t* frame, int64_t size, int64_t at, const VPlaneGeometry& g,
@@ -85,9 +92,9 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
 
   if (vdec->tiny) {
     if (!*outHolder) return 0;
-    return static_cast<int32_t>(decodeTinyKeyFrame(frame, reinterpret_cast<uint16_t*>(*outHolder),
-                                                   info, vdec, size, outCapacity / 2,
-                                                   KeyRead::kRealLength, kClearPlane));
+    return usedWithin(decodeTinyKeyFrame(frame, reinterpret_cast<uint16_t*>(*outHolder), info, vdec,
+                                         size, outCapacity / 2, KeyRead::kRealLength, kClearPlane),
+                      size);
   }
 
   uint8_t* dest = *outHolder;
@@ -170,8 +177,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     }
     if (!convertOutput(dest, destCapacity, color, colorCapacity, alpha, alphaCapacity, *info, 1))
       return KL_DEC_UNSUPPORTED_TYPE_ANI;
-    const int64_t used = colorEnd + alphaSize;
-    return used > INT32_MAX ? 0 : static_cast<int32_t>(used);
+    return usedWithin(colorEnd + alphaSize, size);
   }
 
   int64_t colorEnd;
@@ -197,7 +203,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     converted = convertOutput(dest, destCapacity, dest, destCapacity, nullptr, 0, *info, 0);
   }
   if (!converted) return KL_DEC_UNSUPPORTED_TYPE_ANI;
-  return colorEnd > INT32_MAX ? 0 : static_cast<int32_t>(colorEnd);
+  return usedWithin(colorEnd, size);
 }
 
 }  // namespace kelvo
