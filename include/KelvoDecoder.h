@@ -42,5 +42,8 @@
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
 #include "kelvo_wplanes.h"
+#include "kelvo_wframe.h"
+#include "kelvo_wolder.h"
+#include "kelvo_wpreparsed.h"
 
 #endif /* KELVO_DECODER_H */
