@@ -45,5 +45,7 @@
 #include "kelvo_wframe.h"
 #include "kelvo_wolder.h"
 #include "kelvo_wpreparsed.h"
+#include "kelvo_nk.h"
+#include "kelvo_threads.h"
 
 #endif /* KELVO_DECODER_H */
