@@ -47,5 +47,6 @@
 #include "kelvo_wpreparsed.h"
 #include "kelvo_nk.h"
 #include "kelvo_threads.h"
+#include "kelvo_jni.h"
 
 #endif /* KELVO_DECODER_H */
