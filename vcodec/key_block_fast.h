@@ -2,16 +2,20 @@
 // block of the plain loop whose predictors all lie inside the plane (modes
 // 0 to 2, no position check needed), decoded without a branch per sample.
 //
-// Every sample is worked out from 0/1 flags and masks: the class and the
-// mantissa are peeked and only the bits the sample uses are consumed, the
-// raw sample is loaded and only kept (and stepped over) when the class asks
-// for it, and the result is chosen by masks. The caller proves once per
-// block that the three streams hold enough bytes for the worst case, so no
-// sample tests a bound. The result is that of predictedBlock().
+// A block is decoded in two passes. The first walks only the coded samples
+// (mask bit 0), without a branch per sample: the class and the mantissa are
+// peeked and only the bits the sample uses are consumed, the raw sample is
+// loaded and only kept (and stepped over) when the class asks for it, and
+// what the sample adds to its predictor (or its raw value) is placed at the
+// sample's position. The second pass gives every sample its predictor plus
+// that, with no choice left to make. The caller proves once per block that
+// the three streams hold enough bytes for the worst case, so no sample tests
+// a bound. The result is that of predictedBlock().
 #ifndef KELVO_VCODEC_KEY_BLOCK_FAST_H
 #define KELVO_VCODEC_KEY_BLOCK_FAST_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/bit_reader.h"
 #include "core/byte_cursor.h"
@@ -39,18 +43,6 @@ inline uint32_t predictor(const uint16_t* row, int c, int64_t stride, uint32_t l
   if (kMode == 0) return left;
   if (kMode == 1) return row[c - stride];
   return row[c - stride - 1];
-}
-
-// Blocks with at least this many copied samples decode their coded
-// samples in a pass of their own (see fastPredictedBlock).
-constexpr int kTwoPassCopies = 9;
-
-// Set bits of a 16-bit value.
-inline int bitCount16(uint32_t v) {
-  v = v - ((v >> 1) & 0x5555u);
-  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-  v = (v + (v >> 4)) & 0x0F0Fu;
-  return static_cast<int>((v + (v >> 8)) & 0x1Fu);
 }
 
 // Mode 0 predicts from the left, 1 from above, 2 from above-left. `s` is
@@ -88,44 +80,18 @@ void fastPredictedBlock(uint16_t* s, int64_t stride, KeyStreams& st, const int32
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) s[r * stride + c] = loadU16LE(aux + 8 * r + 2 * c);
       aux += 32;
-    } else if (bitCount16(mask) < kTwoPassCopies) {
-#pragma GCC unroll 4
-      for (int r = 0; r < 4; ++r) {
-        bits.refill();  // a row takes at most 28 bits
-        uint16_t* row = s + r * stride;
-        uint32_t left = row[-1];
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c) {
-          const unsigned i = static_cast<unsigned>(4 * r + c);
-          const uint32_t copy = (mask >> i) & 1u;
-          const uint32_t k = static_cast<uint32_t>(classes.peek(3));
-          classes.skip(3u & (copy - 1u));  // a copied sample has no class
-          const uint32_t raw = static_cast<uint32_t>(k == 7) & (copy ^ 1u);
-          const uint32_t coded = (copy | raw) ^ 1u;
-          const unsigned n = (k + 1u) & (0u - coded);
-          const uint32_t v = static_cast<uint32_t>(bits.peek(n));
-          bits.skip(n);
-          const uint32_t rawValue = loadU16LE(aux);
-          aux += 2 * raw;
-          const uint32_t pred = predictor<kMode>(row, c, stride, left);
-          // A copied or raw sample looks up index 0 (entry 2), which is 0 in
-          // every table; a raw one starts from its raw value.
-          const uint32_t index = ((2u << k) + v) & (0u - coded);
-          const uint32_t base = pred ^ ((pred ^ rawValue) & (0u - raw));
-          const uint32_t value = base + static_cast<uint32_t>(table[index]);
-          row[c] = static_cast<uint16_t>(value);
-          left = value & 0xFFFFu;
-        }
-      }
     } else {
-      // Many copies: first the coded samples (mask bit 0), in order, each
-      // to what it adds to its predictor or, for a raw one, its raw value;
-      // then all 16 samples, a copy taking its predictor and a coded one the
-      // next of those. So a copied sample costs no stream decoding.
-      uint32_t add[17] = {}, rawSelect[17] = {};
-      const int coded = 16 - bitCount16(mask);
-      for (int j = 0; j < coded; ++j) {
+      // Pass one, the coded samples in order: at its position each leaves
+      // what it adds to its predictor and whether it keeps the predictor
+      // (a raw sample drops it and adds its raw value). A copied sample
+      // keeps its predictor and adds 0, so it costs no stream decoding.
+      uint16_t add[16] = {}, keepPred[16];
+      std::memset(keepPred, 0xFF, sizeof keepPred);
+      uint32_t coded = ~mask & 0xFFFFu;
+      for (unsigned j = 0; coded != 0; ++j) {
         if ((j & 3) == 0) bits.refill();  // four mantissas take at most 28 bits
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(coded));
+        coded &= coded - 1;
         const uint32_t k = static_cast<uint32_t>(classes.peek(3));
         classes.skip(3);
         const uint32_t delta = 0u - static_cast<uint32_t>(k != 7);  // class 7: raw
@@ -136,26 +102,20 @@ void fastPredictedBlock(uint16_t* s, int64_t stride, KeyStreams& st, const int32
         aux += 2 & ~delta;
         // A raw sample looks up index 0 (entry 2), which is 0 in every table.
         const uint32_t entry = static_cast<uint32_t>(table[((2u << k) + v) & delta]);
-        add[j] = (entry & delta) | (rawValue & ~delta);
-        rawSelect[j] = ~delta;
+        add[i] = static_cast<uint16_t>((entry & delta) | (rawValue & ~delta));
+        keepPred[i] = static_cast<uint16_t>(delta);
       }
-      int j = 0;
+      // Pass two, every sample.
 #pragma GCC unroll 4
       for (int r = 0; r < 4; ++r) {
         uint16_t* row = s + r * stride;
         uint32_t left = row[-1];
 #pragma GCC unroll 4
         for (int c = 0; c < 4; ++c) {
-          const unsigned i = static_cast<unsigned>(4 * r + c);
-          const uint32_t copy = (mask >> i) & 1u;
-          const uint32_t pred = predictor<kMode>(row, c, stride, left);
-          const uint32_t a = add[j], raw = rawSelect[j];
-          const uint32_t codedValue = ((pred + a) & ~raw) | (a & raw);
-          const uint32_t keep = 0u - copy;
-          const uint32_t value = ((pred & keep) | (codedValue & ~keep)) & 0xFFFFu;
-          row[c] = static_cast<uint16_t>(value);
-          left = value;
-          j += static_cast<int>(copy ^ 1u);
+          const int i = 4 * r + c;
+          // Only the low 16 bits matter, so the sum needs no mask.
+          left = (predictor<kMode>(row, c, stride, left) & keepPred[i]) + add[i];
+          row[c] = static_cast<uint16_t>(left);
         }
       }
     }
