@@ -1,7 +1,7 @@
 // The older inter-frame decoders: round trips of frames that copy blocks
 // from the previous frame (motion to every edge, with and without a motion
 // table), the output aliasing the previous frame, bad motion, and the
-// Part's worked examples.
+// worked examples of the format.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The one-channel plane decoders (palette indices, opaque gray): one byte
 // per pixel, residual units of two pixels (16-bit entries) or four (32-bit
 // entries). Bounded cores take the plane's length and the output's
-// capacity; the Parts' own entries follow them under their own names.
+// capacity; the entries under their own names follow them.
 #ifndef KELVO_WCODEC_ONE_CHANNEL_DECODERS_H
 #define KELVO_WCODEC_ONE_CHANNEL_DECODERS_H
 
@@ -22,7 +22,7 @@ uint32_t decodeOneChannel32Plane(const uint8_t* plane, size_t planeSize, uint8_t
 
 }  // namespace kelvo
 
-// Under the Parts' names and parameter lists (internal): the plane is taken
+// Under their own names and parameter lists (internal): the plane is taken
 // to extend as far as its own fields say, the output to hold w x h bytes.
 uint32_t PVcodecDecoder_1channel_16bits_NEW(const uint8_t* plane, uint8_t* out, int w, int h,
                                             KelvoDecoderInfo* info);

@@ -24,7 +24,7 @@ uint64_t declaredZipSectionExtent(const uint8_t* section);
 
 }  // namespace kelvo
 
-// Under the Part's name and parameter list (internal): the section bounded
+// Under its own name and parameter list (internal): the section bounded
 // by its own head, dst trusted to hold its content.
 int PVcodecDecoder_zip(const uint8_t* section, uint8_t* dst);
 

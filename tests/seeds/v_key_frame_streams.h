@@ -1,4 +1,4 @@
-// Parts shared by the seeds of the three V key-frame fuzz targets: the
+// What is shared by the seeds of the three V key-frame fuzz targets: the
 // control block of fuzz/v_key_frame_input.h in front of a stream, the
 // image sizes the writer-made seeds cover, and the hand-made streams (bit,
 // length-class and aux streams) with the frame layouts of each decoder.
