@@ -35,6 +35,23 @@ inline bool parsePlaneCoreInput(const uint8_t* data, size_t size, PlaneCoreInput
   return true;
 }
 
+// Runs a bounded plane core (the signature every current-generation core
+// shares) on the parsed input, into an exact output of w x h x pixelBytes,
+// and touches the output when the core reports success.
+using PlaneCore = int (*)(const uint8_t*, size_t, uint8_t*, size_t, int, int, VDec_info*,
+                          KelvoDecoderInfo*);
+inline int runPlaneCore(const uint8_t* data, size_t size, size_t pixelBytes, PlaneCore core) {
+  PlaneCoreInput in;
+  if (!parsePlaneCoreInput(data, size, &in)) return 0;
+  silenceLog();
+  std::vector<uint8_t> out(static_cast<size_t>(in.w) * in.h * pixelBytes);
+  out.shrink_to_fit();
+  if (core(in.data(), in.plane.size(), out.data(), out.size(), in.w, in.h, &in.info.vdec,
+           &in.info) != 0)
+    touch(out.data(), out.size());
+  return 0;
+}
+
 }  // namespace kelvo::fuzz
 
 #endif  // KELVO_FUZZ_W_PLANE_CORE_INPUT_H
