@@ -65,7 +65,8 @@ class SymbolTable {
 class SymbolReader {
  public:
   SymbolReader() = default;
-  SymbolReader(const uint8_t* data, size_t size) : bits_(data, size) {}
+  SymbolReader(const uint8_t* data, size_t size, BitReader::Refill refill = BitReader::Refill::kByte)
+      : bits_(data, size, refill) {}
   int32_t decode(const HuffmanTree& tree) { return decodeSymbol(bits_, tree); }
   // The same symbol through the compact table; codes longer than 8 bits
   // walk the tree.
@@ -88,7 +89,9 @@ class SymbolReader {
 class IndexBitReader {
  public:
   IndexBitReader() = default;
-  IndexBitReader(const uint8_t* data, size_t size) : bits_(data, size) {}
+  IndexBitReader(const uint8_t* data, size_t size,
+                 BitReader::Refill refill = BitReader::Refill::kByte)
+      : bits_(data, size, refill) {}
   // A field of k bits (0 takes nothing and gives 0). False for k above 16:
   // no local table needs such an index, and the plane must fail.
   bool field(uint32_t k, uint32_t* value) {
@@ -108,8 +111,9 @@ class IndexBitReader {
 class FlagReader {
  public:
   FlagReader() = default;
-  FlagReader(const uint8_t* data, size_t size, uint8_t defaultValue)
-      : bits_(data, size), present_(true), default_(defaultValue) {}
+  FlagReader(const uint8_t* data, size_t size, uint8_t defaultValue,
+             BitReader::Refill refill = BitReader::Refill::kByte)
+      : bits_(data, size, refill), present_(true), default_(defaultValue) {}
   bool present() const { return present_; }
   uint8_t defaultValue() const { return default_; }
   // True when the next decision takes the default (consumes a bit only when
@@ -134,7 +138,8 @@ inline uint32_t decide(FlagReader& flags, SymbolReader& stream, const HuffmanTre
 class NibbleReader {
  public:
   NibbleReader() = default;
-  NibbleReader(const uint8_t* data, size_t size) : bits_(data, size) {}
+  NibbleReader(const uint8_t* data, size_t size, BitReader::Refill refill = BitReader::Refill::kByte)
+      : bits_(data, size, refill) {}
   uint8_t next() { return static_cast<uint8_t>(bits_.read(4)); }
   bool ok() const { return bits_.ok(); }
 
