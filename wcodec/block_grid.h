@@ -31,7 +31,7 @@ class BlockModeGrid {
   const uint8_t* modes() const { return modes_.get(); }
 
  private:
-  std::unique_ptr<uint8_t, FreeBytes> modes_;
+  ShimBuffer modes_;
   uint32_t groups_ = 0;
   bool tail_ = false;
 };
@@ -46,7 +46,7 @@ class QuantLevels {
   uint8_t levelAt(uint32_t x) const { return levels_.get()[x / 16]; }
 
  private:
-  std::unique_ptr<uint8_t, FreeBytes> levels_;
+  ShimBuffer levels_;
   uint32_t blocks_ = 0;
 };
 

@@ -423,14 +423,14 @@ class PlaneReconstructor {
   SymbolTable modeTable_;
   SymbolRunTable classRuns_[8];
   SymbolRunTable modeRun_;
-  std::unique_ptr<uint8_t, FreeBytes> runStorage_;  // the run tables' entries
+  ShimBuffer runStorage_;  // the run tables' entries
   uint32_t builtRuns_ = 0;                          // class run tables built, one bit per tree
-  std::unique_ptr<uint8_t, FreeBytes> runEnds_;  // uint32_t per block of the band
+  ShimBuffer runEnds_;  // uint32_t per block of the band
 };
 
 // A plane's local table as values, in memory from the shims.
 struct LocalTableValues {
-  std::unique_ptr<uint8_t, FreeBytes> storage;
+  ShimBuffer storage;
   const uint32_t* values() const { return reinterpret_cast<const uint32_t*>(storage.get()); }
 };
 
