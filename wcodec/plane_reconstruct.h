@@ -304,19 +304,10 @@ class PlaneReconstructor {
     if (!decideClasses<kSingle, Interior>(h, level, x0, y, (n + K::kUnit - 1) / K::kUnit, &classes))
       return false;
     if (classes == 0) {
-      // Class 0 throughout: every sample is its prediction.
-      for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t x = x0 + i;
-        const ptrdiff_t p = p0 + i;
-        const uint32_t wv = Interior ? out[p - 1] : at(out, p - 1);
-        const uint32_t nv = Interior ? out[p - w] : at(out, p - w);
-        const uint32_t nwv = Interior ? out[p - w - 1] : at(out, p - w - 1);
-        const uint32_t nev = Interior ? out[p - w + 1] : at(out, p - w + 1);
-        const bool groupEnd = tail ? x + 1 == w_ : i == 3;
-        out[p] = static_cast<Sample>(predictAt<M, Interior>(x, y, p, tail, groupEnd, wv, nv, nwv, nev) |
-                                     K::kSetBits);
-      }
-      return true;
+      // Class 0 throughout: every sample is its prediction (a full group's
+      // four unrolled).
+      if (!tail) return predictOnly<M, Interior>(out, x0, 4, y, p0, false);
+      return predictOnly<M, Interior>(out, x0, n, y, p0, true);
     }
     for (uint32_t u = 0; u < n; u += K::kUnit, classes >>= 8) {
       const uint32_t len = n - u < K::kUnit ? n - u : K::kUnit;
@@ -369,6 +360,24 @@ class PlaneReconstructor {
         }
         out[p] = static_cast<Sample>(v | K::kSetBits);
       }
+    }
+    return true;
+  }
+
+  template <uint32_t M, bool Interior>
+  KELVO_HOT_INLINE bool predictOnly(Sample* __restrict out, uint32_t x0, uint32_t n, uint32_t y,
+                                    ptrdiff_t p0, bool tail) {
+    const ptrdiff_t w = static_cast<ptrdiff_t>(w_);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t x = x0 + i;
+      const ptrdiff_t p = p0 + i;
+      const uint32_t wv = Interior ? out[p - 1] : at(out, p - 1);
+      const uint32_t nv = Interior ? out[p - w] : at(out, p - w);
+      const uint32_t nwv = Interior ? out[p - w - 1] : at(out, p - w - 1);
+      const uint32_t nev = Interior ? out[p - w + 1] : at(out, p - w + 1);
+      const bool groupEnd = tail ? x + 1 == w_ : i == 3;
+      out[p] = static_cast<Sample>(predictAt<M, Interior>(x, y, p, tail, groupEnd, wv, nv, nwv, nev) |
+                                   K::kSetBits);
     }
     return true;
   }
