@@ -1,9 +1,10 @@
 // The animation half of the public API: creating, playing, scaling and
 // destroying animations. V animations play through the V animation driver;
-// NK containers are recognised but decode nothing in this build.
+// NK containers through the frame-ahead manager (api_nk_animation.cc).
 #include <cstdint>
 #include <cstring>
 
+#include "api/nk_route.h"
 #include "core/ani_input.h"
 #include "core/frame_scaler.h"
 #include "core/log.h"
@@ -12,35 +13,11 @@
 #include "kelvo_api.h"
 #include "kelvo_header.h"
 #include "kelvo_shims.h"
+#include "kelvo_threads.h"
 #include "kelvo_vdriver.h"
 
 namespace kelvo {
 namespace {
-
-// 1 while the animation being played is an NK stream whose header parsed;
-// recomputed on every frame numbered 1. Process-wide, so one NK animation
-// plays at a time.
-int nNewVersionCheck = 0;
-// The parsed header of the current NK animation.
-KelvoDecoderHeader gKelvoDecoderHeader;
-
-// The bytes of the stream's start that lie in the record's read buffer.
-int readBufferBytes(const KelvoDecoderAniInfo* ani) {
-  if (ani->input_type == KL_INPUT_MEMORY) return ani->input_size;
-  return ani->input_size < ani->readBufferSize ? ani->input_size : ani->readBufferSize;
-}
-
-// Decides the NK flag when a frame numbered 1 comes up.
-void decideNkFlag(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked) {
-  if (peeked.frameNumber != 1) return;
-  nNewVersionCheck = KelvoDecCommon_OffsetVersionCheck(ani->pReadbuffer);
-  if (nNewVersionCheck == 1 &&
-      !KelvoDecCommon_ParseHeader_ANI(ani->pReadbuffer, KL_INPUT_MEMORY, readBufferBytes(ani),
-                                      &gKelvoDecoderHeader)) {
-    KELVO_LOGE_AS(KELVO_TAG_DECODER, "KelvoNewVersionCheck", "[%s:%d]return false(KelvoDecParseHeader).");
-    nNewVersionCheck = 0;
-  }
-}
 
 // Peeks the next frame; logs the failure as the calling function.
 bool peek(KelvoDecoderAniInfo* ani, KelvoDecoderInfo* info, const char* caller) {
@@ -59,16 +36,20 @@ bool peek(KelvoDecoderAniInfo* ani, KelvoDecoderInfo* info, const char* caller) 
 // The steps both frame calls share: peek the next frame, decide the NK flag,
 // and play a V frame through the V animation driver. True with *frame set
 // when a frame was decoded (r >= 0 in *result); false when the caller
-// returns *result at once.
+// returns *result at once, or plays the NK frame when *nk is set (with the
+// stream's header in *nkHeader).
 bool playNextFrame(KelvoDecoderAniInfo* ani, const char* caller, const char* errorFormat,
-                   KelvoDecoderInfo* info, uint8_t** frame, int32_t* result) {
+                   KelvoDecoderInfo* info, uint8_t** frame, int32_t* result, bool* nk,
+                   KelvoDecoderHeader* nkHeader) {
   *result = 0;
   *frame = nullptr;
+  *nk = false;
   if (!peek(ani, info, caller)) return false;
   decideNkFlag(ani, *info);
-  // NK containers are decoded ahead on worker threads, which this build
-  // does not have.
-  if (nNewVersionCheck == 1) return false;
+  if (routeIsNk(ani, nkHeader)) {
+    *nk = true;
+    return false;
+  }
   if (info->codecType != 0) return false;
   *result = Kelvo_VDecodeAniFrame_Low(ani, frame, info);
   if (*result < 0) {
@@ -97,9 +78,11 @@ KELVO_API int KelvoDecodeAniFrame(KelvoDecoderAniInfo* ani, uint8_t* out) {
   KelvoDecoderInfo info;
   uint8_t* frame;
   int32_t r;
+  bool nk;
+  KelvoDecoderHeader header;
   if (!playNextFrame(ani, __func__, "[%s:%d] KelvoDecodeAniFrame error nReturn %d ", &info, &frame,
-                     &r))
-    return r;
+                     &r, &nk, &header))
+    return nk ? playNkFrame(ani, out, INT64_MAX, &header, nkFrameIndex(ani, info)) : r;
   if (out) {
     // The delivered frame is copied whole and contiguous: width x height
     // pixels of the delivered type, whatever the record's row padding.
@@ -115,9 +98,11 @@ KELVO_API int KelvoDecodeAniScaledFrame(KelvoDecoderAniInfo* ani, uint8_t* dst, 
   KelvoDecoderInfo info;
   uint8_t* frame;
   int32_t r;
+  bool nk;
+  KelvoDecoderHeader header;
   if (!playNextFrame(ani, __func__, "[%s:%d] KelvoDecodeAniScaledFrame error nReturn %d ", &info,
-                     &frame, &r))
-    return r;
+                     &frame, &r, &nk, &header))
+    return nk ? playScaledNkFrame(ani, info, &header, dst, dstWidth, dstHeight) : r;
   // The delivered frame's rows are width + padding pixels apart.
   const AniLayout* layout = AniInput(ani).layout();
   const int64_t bpp = scalerBytesPerPixel(info.raw_type);
@@ -141,6 +126,9 @@ KELVO_API int KelvoDecodeAniGetWidthHeight(KelvoDecoderAniInfo* ani, int* width,
 }
 
 KELVO_API void KelvoDecDestroyAniInfo(KelvoDecoderAniInfo* ani) {
+  // The workers stop first, whichever record is destroyed: they may be
+  // reading this record's input.
+  destoryOrvixThreadManager();
   KelvoDecCommon_DestroyAniInfo(ani);
 }
 

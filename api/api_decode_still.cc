@@ -2,6 +2,7 @@
 // the codec that the header's codec type names.
 #include <cstdint>
 
+#include "core/byte_cursor.h"
 #include "core/f_codec.h"
 #include "core/log.h"
 #include "core/pixel_types.h"
@@ -9,6 +10,7 @@
 #include "kelvo_header.h"
 #include "kelvo_types.h"
 #include "vcodec/v_driver.h"
+#include "wcodec/frame_entry.h"
 
 namespace kelvo {
 namespace {
@@ -42,8 +44,11 @@ extern "C" KELVO_API int KelvoDecodeFrame(const uint8_t* input, int size, uint8_
   const int32_t codec = info.codecType;
   if (codec < 0 || codec > KELVO_CODEC_MAX_DECODABLE) return 0;
   if (inGroup(codec, KELVO_CODEC_W_GROUP_MASK)) {
-    // The W frame entry is not part of this build; W stills decode to nothing.
-    return 0;
+    // The W entry, bounded by the input and by the caller's frame buffer.
+    const int64_t capacity = stillOutputBytes(info);
+    if (capacity <= 0 || capacity > kMaxBufferBytes) return 0;
+    return decodeWFrame(input, static_cast<size_t>(size), out, static_cast<size_t>(capacity),
+                        &info);
   }
   if (inGroup(codec, KELVO_CODEC_V_GROUP_MASK)) {
     uint8_t* dest = out;

@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -49,33 +50,49 @@ void entryFromRaw(const uint8_t* b, int channels, uint8_t* e) {
   }
 }
 
-// Entry i from the planes (plane j holds count bytes at j x count); the
-// planes are stored last channel first, alpha leading.
-void entryFromPlanes(const uint8_t* planes, int64_t count, int channels, int64_t i, uint8_t* e) {
-  const uint8_t* p0 = planes + i;
+// The inflated channel planes (plane j holds count bytes at j x count), of
+// which only the first `held` bytes are kept: a zlib stream cannot inflate
+// to more, so every byte past them is zero.
+struct PalettePlanes {
+  const uint8_t* bytes;
+  int64_t held;
+  int64_t count;
+  uint8_t at(int64_t plane, int64_t i) const {
+    const int64_t off = plane * count + i;
+    return off < held ? bytes[off] : 0;
+  }
+};
+
+// Entry i from the planes; they are stored last channel first, alpha
+// leading.
+void entryFromPlanes(const PalettePlanes& p, int channels, int64_t i, uint8_t* e) {
   switch (channels) {
     case 1:
-      e[0] = e[1] = e[2] = p0[0];
+      e[0] = e[1] = e[2] = p.at(0, i);
       e[3] = 0xFF;
       break;
     case 2:
-      e[0] = e[1] = e[2] = p0[count];
-      e[3] = p0[0];
+      e[0] = e[1] = e[2] = p.at(1, i);
+      e[3] = p.at(0, i);
       break;
     case 3:
-      e[0] = p0[2 * count];
-      e[1] = p0[count];
-      e[2] = p0[0];
+      e[0] = p.at(2, i);
+      e[1] = p.at(1, i);
+      e[2] = p.at(0, i);
       e[3] = 0xFF;
       break;
     default:
-      e[0] = p0[3 * count];
-      e[1] = p0[2 * count];
-      e[2] = p0[count];
-      e[3] = p0[0];
+      e[0] = p.at(3, i);
+      e[1] = p.at(2, i);
+      e[2] = p.at(1, i);
+      e[3] = p.at(0, i);
       break;
   }
 }
+
+// Deflate expands a byte to at most 1032 (a 258-byte match in two bits),
+// so this many inflated bytes are all a zlib stream of n bytes can give.
+int64_t inflateLimit(int64_t n) { return n * 1032 + 64; }
 
 void logOutOfBound(int64_t end, int64_t size) {
   KELVO_LOGE_AS(KELVO_TAG_COMMON, "KelvoDecCommon_MakeColorTable",
@@ -86,7 +103,7 @@ void logOutOfBound(int64_t end, int64_t size) {
 }  // namespace
 
 bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_t tableCapacity,
-                     int32_t* countOut) {
+                     int32_t* countOut, int64_t maxEntries) {
   constexpr const char* kName = "KelvoDecCommon_MakeColorTable";
   if (!table) return false;
   const int readable = clampLength(size);
@@ -103,16 +120,18 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]ColorCount zero.");
     return false;
   }
-  const int64_t entryBytes = count * 4;
+  // Only the first `built` entries are made (all of them unless the caller
+  // can look up fewer).
+  const int64_t built = count < maxEntries ? count : maxEntries;
+  const int64_t entryBytes = built * 4;
   const int64_t paletteBytes = count * channels;
   if (entryBytes > tableCapacity) return false;
-  if (entryBytes > kMaxBufferBytes) {
+  if (entryBytes > kMaxBufferBytes || paletteBytes > kMaxBufferBytes) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d] calloc fails.");
     return false;
   }
   const ShimBuffer entries = allocShimBuffer(entryBytes, true);
-  const ShimBuffer planes = allocShimBuffer(paletteBytes, true);
-  if (!entries || !planes) {
+  if (!entries) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d] calloc fails.");
     return false;
   }
@@ -128,7 +147,7 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
       return false;
     }
     const uint8_t* raw = stream + block + 4;
-    for (int64_t i = 0; i < count; ++i)
+    for (int64_t i = 0; i < built; ++i)
       entryFromRaw(raw + i * channels, channels, entries.get() + 4 * i);
   } else {
     // One size word per channel; the zlib stream's length is the first word,
@@ -147,16 +166,22 @@ bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_
       logOutOfBound(dataAt + zlibSize, readable);
       return false;
     }
-    if (zlibSize > 0) {
-      // A stream that fails or ends early leaves the rest of the planes zero.
-      uLongf produced = static_cast<uLongf>(paletteBytes);
+    // A stream that fails or ends early leaves the rest of the planes zero.
+    const int64_t held = zlibSize > 0 ? std::min(paletteBytes, inflateLimit(zlibSize)) : 0;
+    const ShimBuffer planes = allocShimBuffer(held > 0 ? held : 1, true);
+    if (!planes) {
+      KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d] calloc fails.");
+      return false;
+    }
+    if (held > 0) {
+      uLongf produced = static_cast<uLongf>(held);
       (void)uncompress(planes.get(), &produced, stream + dataAt, static_cast<uLong>(zlibSize));
     }
-    for (int64_t i = 0; i < count; ++i)
-      entryFromPlanes(planes.get(), count, channels, i, entries.get() + 4 * i);
+    const PalettePlanes view{planes.get(), held, count};
+    for (int64_t i = 0; i < built; ++i) entryFromPlanes(view, channels, i, entries.get() + 4 * i);
   }
   std::memcpy(table, entries.get(), static_cast<size_t>(entryBytes));
-  if (countOut) *countOut = static_cast<int32_t>(count);
+  if (countOut) *countOut = static_cast<int32_t>(built);
   return true;
 }
 
@@ -175,9 +200,10 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
                   inputSize);
     return;
   }
-  const int64_t count = info.ColorCount > 0 ? info.ColorCount : 1;
+  // Indices are single bytes, so at most 256 entries are ever looked up.
+  constexpr int64_t kIndexEntries = 256;
+  const int64_t count = info.ColorCount > 0 ? std::min<int64_t>(info.ColorCount, kIndexEntries) : 1;
   const int64_t paletteBytes = count * 4;
-  if (paletteBytes > kMaxBufferBytes) return;
   const ShimBuffer palette = allocShimBuffer(paletteBytes, false);
   const ShimBuffer expanded = allocShimBuffer(outBytes, true);
   if (!palette || !expanded) return;
@@ -185,7 +211,8 @@ void expandIndexFrame(const KelvoDecoderInfo& info, const uint8_t* stream, int64
   // The palette is bounded by the frame's own bytes: the size the caller
   // reports is a success size, not the frame's length.
   int32_t entries = 0;
-  if (!buildColorTable(stream, streamLen, palette.get(), paletteBytes, &entries)) return;
+  if (!buildColorTable(stream, streamLen, palette.get(), paletteBytes, &entries, kIndexEntries))
+    return;
 
   const uint8_t* pal = palette.get();
   uint8_t* dst = expanded.get();

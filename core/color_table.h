@@ -10,10 +10,12 @@
 namespace kelvo {
 
 // Builds the colour table of the frame at stream (size bytes) into table,
-// which holds tableCapacity bytes. On success stores the entry count in
-// *count (when given) and returns true; on failure the table is untouched.
+// which holds tableCapacity bytes: the palette's first maxEntries entries
+// (all of them by default). On success stores the number of entries built
+// in *count (when given) and returns true; on failure the table is
+// untouched.
 bool buildColorTable(const uint8_t* stream, int64_t size, uint8_t* table, int64_t tableCapacity,
-                     int32_t* count);
+                     int32_t* count, int64_t maxEntries = INT64_MAX);
 
 // Expands the index frame whose header info describes: out holds width x
 // height palette indices and room for outCapacity bytes; stream is the frame

@@ -42,5 +42,11 @@
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
 #include "kelvo_wplanes.h"
+#include "kelvo_wframe.h"
+#include "kelvo_wolder.h"
+#include "kelvo_wpreparsed.h"
+#include "kelvo_nk.h"
+#include "kelvo_threads.h"
+#include "kelvo_jni.h"
 
 #endif /* KELVO_DECODER_H */

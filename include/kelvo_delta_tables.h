@@ -17,9 +17,11 @@ KELVO_API extern const int32_t Kelvo_dec_deltaYCbCr420[512];
 /* The F codec's table: entries 0..510 are Kelvo_ori_deltaRGB 4..514. */
 KELVO_API extern const int32_t DRAVO_FDEC_TABLE[512];
 
-/* The delta table carried by the current key frame. */
+/* The delta table carried by the last key frame that had one; each word is
+ * stored with an atomic store after the frame's own decode. */
 KELVO_API extern int32_t Kelvo_ori_deltaRGB_LOCAL[515];
-/* Active tables, set by each V decoder call before its first lookup. */
+/* Active tables of the last V decoder call, stored (atomically) by each
+ * call; the decoders themselves never read them back. */
 KELVO_API extern const int32_t* pKelvo_ori_deltaRGB;
 KELVO_API extern const int32_t* pKelvo_deltaRGB_RGB121;
 KELVO_API extern const int32_t* pKelvo_ori_deltaRGB_8bit;

@@ -6,6 +6,8 @@
 #   armhf    32-bit ARM cross build (tests run under qemu-user)
 #   fuzz     libFuzzer targets (clang, ASan + UBSan)
 set -euo pipefail
+# The JDK of the bridge's jar and its JVM tests (/usr/lib/jvm holds others too).
+export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 cd "$(dirname "$0")/.."
 variant=${1:-release}
 jobs=$(nproc)

@@ -2,6 +2,8 @@
 # Builds and runs every check: release tests, ASan+UBSan tests, TSan tests, the 32-bit
 # ARM tests under qemu-user, the benchmarks once, and every fuzz target.
 set -euo pipefail  # pipefail: a failing ctest fails its tee pipeline
+# The JDK of the bridge's jar and its JVM tests (/usr/lib/jvm holds others too).
+export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 status=0
@@ -27,6 +29,8 @@ step "release build and tests"
 bash scripts/build.sh release
 run_ctest build/release
 
+# The JVM bridge test of this build preloads the ASan runtime into the JVM
+# and sets its own ASAN_OPTIONS for it (tests/jvm/run_harness.cmake).
 step "ASan + UBSan build and tests"
 bash scripts/build.sh asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1

@@ -17,5 +17,14 @@ int main(void) {
     fprintf(stderr, "null input was not refused\n");
     return 1;
   }
+  /* The older W entries link with C linkage. */
+  {
+    const uint8_t value = 7;
+    if (PVcodecDecoder_onecolor(&value, out, 2, 2) != 4 || out[3] != 7 ||
+        PVcodecDecoder_24bits_DIV() != 0) {
+      fprintf(stderr, "older W entries misbehave\n");
+      return 1;
+    }
+  }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "support/header_writer.h"
 #include "support/log_capture.h"
 #include "support/palette_writer.h"
+#include "support/w_frame_writer.h"
 
 namespace kelvo::test {
 namespace {
@@ -390,6 +391,28 @@ TEST(IndexColorProcess, FrameOffsetOutsideTheInputIsIgnored) {
     indexColorProcess(&in.record, out.data(), 16, in.input.data());
     EXPECT_EQ(out, before);
   }
+}
+
+// A palette may declare far more colours than a one-byte index can reach;
+// the expansion makes only the first 256 entries, from the planes the zlib
+// stream actually holds (the rest of each plane reads 0), so neither time
+// nor memory grows with the declared count.
+TEST(IndexColorProcess, HugeColorCountExpandsTheReachableEntries) {
+  const KlHeader h = indexHeader(2, 2);
+  const Palette p = makePalette(1, 40);  // gray, compressed
+  Bytes frame = writePaletteFrame(h, p, Bytes{0, 39, 40, 255});
+  const uint32_t declared = 600000000;  // 2.4 GB of 4-byte entries
+  const size_t at = klHeaderSize(h);
+  for (int i = 0; i < 4; ++i) frame[at + i] = static_cast<uint8_t>(declared >> (8 * i));
+  FrameInput in(frame);
+  Bytes out(16, 0xEE);
+  out[0] = 0;
+  out[1] = 39;
+  out[2] = 40;
+  out[3] = 255;
+  indexColorProcess(&in.record, out.data(), 16, in.input.data());
+  const uint8_t g0 = p.colours[0][0], g39 = p.colours[39][0];
+  EXPECT_EQ(out, (Bytes{g0, g0, g0, 0xFF, g39, g39, g39, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}));
 }
 
 }  // namespace

@@ -150,11 +150,11 @@ TEST(BitReader, LoadsNoByteBeyondTheBitsUsed) {
 namespace kelvo {
 namespace {
 
-// The word refill is a different way to fill the same window: on random
+// The read-ahead refill is another way to fill the same window: on random
 // buffers of every short length and random widths of peek, read and skip it
-// must give the byte refill's bits, position and end flag at every step,
+// must give the exact refill's bits, position and end flag at every step,
 // through the end of the buffer and past it.
-TEST(BitReader, WordRefillMatchesByteRefill) {
+TEST(BitReader, ReadAheadMatchesExactRefill) {
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1664525u + 1013904223u;
@@ -164,23 +164,23 @@ TEST(BitReader, WordRefillMatchesByteRefill) {
     for (int trial = 0; trial < 20; ++trial) {
       std::vector<uint8_t> data(size);
       for (uint8_t& b : data) b = static_cast<uint8_t>(next(256));
-      BitReader word(data.data(), data.size(), BitReader::Refill::kWord);
-      BitReader byte(data.data(), data.size());
+      BitReader ahead(data.data(), data.size(), BitReader::kReadAhead);
+      BitReader exact(data.data(), data.size());
       for (int step = 0; step < 40; ++step) {
         const unsigned n = next(33);
         switch (next(3)) {
           case 0:
-            ASSERT_EQ(word.peek(n), byte.peek(n)) << size << " " << step;
+            ASSERT_EQ(ahead.peek(n), exact.peek(n)) << size << " " << step;
             break;
           case 1:
-            ASSERT_EQ(word.read(n), byte.read(n)) << size << " " << step;
+            ASSERT_EQ(ahead.read(n), exact.read(n)) << size << " " << step;
             break;
           default:
-            word.skip(n);
-            byte.skip(n);
+            ahead.skip(n);
+            exact.skip(n);
         }
-        ASSERT_EQ(word.bitPosition(), byte.bitPosition());
-        ASSERT_EQ(word.ok(), byte.ok());
+        ASSERT_EQ(ahead.bitPosition(), exact.bitPosition());
+        ASSERT_EQ(ahead.ok(), exact.ok());
       }
     }
   }

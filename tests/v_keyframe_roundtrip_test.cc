@@ -618,7 +618,7 @@ TEST(AlphaKeyFrame, TruncatedStreamsAreRefused) {
 TEST(KeyFrameCores, PlaneTooSmallIsRefused) {
   LogCapture logs;
   using Core = uint32_t (*)(const uint8_t*, uint16_t*, const KelvoDecoderInfo*, const VDec_info*,
-                            int64_t, int64_t);
+                            int64_t, int64_t, KeyRead, bool);
   const Rgb565Image img = makeMixedImage(17, 9, 3);
   const KelvoDecoderInfo color = infoFor(kColorLayouts[1], 17, 9);  // padding 2
   const KelvoDecoderInfo tiny = tinyInfo(17, 9, 3);
@@ -639,11 +639,11 @@ TEST(KeyFrameCores, PlaneTooSmallIsRefused) {
     const auto samples = static_cast<int64_t>(f.plane.size());
     std::vector<uint16_t> plane(f.plane.size(), kFill);
     EXPECT_EQ(c.core(f.bytes.data(), plane.data(), &c.info, &c.info.vdec,
-                     static_cast<int64_t>(f.bytes.size()), samples - 1),
+                     static_cast<int64_t>(f.bytes.size()), samples - 1, KeyRead::kRealLength, false),
               0u);
     EXPECT_EQ(plane, std::vector<uint16_t>(f.plane.size(), kFill));
     EXPECT_EQ(c.core(f.bytes.data(), plane.data(), &c.info, &c.info.vdec,
-                     static_cast<int64_t>(f.bytes.size()), samples),
+                     static_cast<int64_t>(f.bytes.size()), samples, KeyRead::kRealLength, false),
               f.result);
   }
 }
@@ -716,6 +716,110 @@ TEST(KeyFrameCores, RandomFramesRoundTrip) {
       EXPECT_EQ(firstDifference(plane, f.plane, f.stride), "") << "alpha";
     }
   }
+}
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// Differential check of the fast path (branch-free predicted full blocks,
+// word refills) against the reference path, on random valid frames large
+// enough for the fast path to run in most blocks and to hand over to the
+// reference path near the stream ends, and on damaged copies of them
+// (bytes changed, or cut short): both paths give the same result and the
+// same plane, success or failure.
+TEST(KeyFrameCores, FastPathMatchesTheReferencePath) {
+  LogCapture logs;
+  auto hash = [](uint32_t v) {
+    v ^= v >> 16;
+    v *= 0x7feb352du;
+    v ^= v >> 15;
+    v *= 0x846ca68bu;
+    return v ^ (v >> 16);
+  };
+  // Gradients with a little noise: mostly small deltas, some copies.
+  auto smoothImage = [&](int w, int h, uint32_t seed) {
+    Rgb565Image img;
+    img.width = w;
+    img.height = h;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t n = hash(seed + static_cast<uint32_t>(y * w + x));
+        const int r = (x * 31 / w + (n % 3 == 0 ? 1 : 0)) & 31;
+        const int g = (y * 63 / h + static_cast<int>(n >> 8) % 3) & 63;
+        const int b = ((x + y) * 31 / (w + h)) & 31;
+        img.px.push_back(static_cast<uint16_t>(r << 11 | g << 5 | b));
+      }
+    return img;
+  };
+  using Core = uint32_t (*)(const uint8_t*, uint16_t*, const KelvoDecoderInfo*, const VDec_info*,
+                            int64_t, int64_t, KeyRead, bool);
+  int fastBlocksSeen = 0;
+  auto compare = [&](Core core, const KelvoDecoderInfo& info, const Bytes& bytes, size_t planeSize,
+                     uint16_t fill, const char* what) {
+    Input in(bytes, bytes.size());
+    std::vector<uint16_t> fast(planeSize, fill), reference(planeSize, fill);
+    const int64_t samples = static_cast<int64_t>(planeSize);
+    // Half the frames clear their plane as they go, as the driver asks.
+    const bool clear = (fill & 1) != 0;
+    const uint32_t f = core(in.data(), fast.data(), &info, &info.vdec, in.size(), samples,
+                            KeyRead::kRealLength, clear);
+    const uint32_t r = core(in.data(), reference.data(), &info, &info.vdec, in.size(), samples,
+                            KeyRead::kReference, clear);
+    EXPECT_EQ(f, r) << what;
+    EXPECT_EQ(fast, reference) << what;
+    return f;
+  };
+  // Valid frames, then three damaged copies of each.
+  auto check = [&](Core core, const KelvoDecoderInfo& info, const VFrame& frame, uint16_t fill,
+                   uint32_t seed, const char* what) {
+    EXPECT_EQ(compare(core, info, frame.bytes, frame.plane.size(), fill, what), frame.result) << what;
+    fastBlocksSeen += frame.stats.modes[0] + frame.stats.modes[1] + frame.stats.modes[2];
+    for (uint32_t m = 0; m < 3; ++m) {
+      Bytes damaged = frame.bytes;
+      const uint32_t r = hash(seed * 31u + m);
+      if (m == 2) {
+        damaged.resize(damaged.size() * (r % 100) / 100);
+      } else {
+        for (int i = 0; i < 4; ++i) {
+          const uint32_t at = hash(r + static_cast<uint32_t>(i)) % damaged.size();
+          damaged[at] = static_cast<uint8_t>(damaged[at] ^ (1u << (r % 8)));
+        }
+      }
+      compare(core, info, damaged, frame.plane.size(), fill, what);
+    }
+  };
+  constexpr size_t kLayouts = sizeof kColorLayouts / sizeof kColorLayouts[0];
+  constexpr size_t kAlphas = sizeof kAlphaLayouts / sizeof kAlphaLayouts[0];
+  for (uint32_t seed = 1; seed <= 48; ++seed) {
+    const int w = 16 + static_cast<int>(hash(seed) % 90);
+    const int h = 8 + static_cast<int>(hash(seed * 3) % 50);
+    const ColorLayout& l = kColorLayouts[seed % kLayouts];
+    const AlphaLayout& a = kAlphaLayouts[seed % kAlphas];
+    SCOPED_TRACE(testing::Message()
+                 << "seed " << seed << " " << w << "x" << h << " " << l.name << " " << a.name);
+    const Rgb565Image img = seed % 2 ? smoothImage(w, h, seed) : makeMixedImage(w, h, seed);
+    const std::vector<uint8_t> alpha = makeMixedAlpha(w, h, seed);
+    VWriteOptions opt;
+    opt.fill = static_cast<uint16_t>(hash(seed * 5));
+    opt.classStreamLast = seed % 3 == 0;
+    {
+      const KelvoDecoderInfo info = infoFor(l, w, h);
+      check(decodeKeyFrameColor, info, writeVKeyFrame(info, img, opt), opt.fill, seed, "colour");
+    }
+    if (w <= 255 && h <= 255) {
+      const KelvoDecoderInfo info = tinyInfo(w, h, 2 + static_cast<int>(seed % 2));
+      check(decodeTinyKeyFrame, info, writeVTinyFrame(info, img, opt), opt.fill, seed, "tiny");
+    }
+    {
+      const KelvoDecoderInfo info = alphaInfo(a, w, h);
+      check(decodeKeyFrameAlpha, info, writeVAlphaFrame(info, alpha, opt), opt.fill, seed, "alpha");
+    }
+  }
+  // The frames were large enough to exercise the fast path.
+  EXPECT_GT(fastBlocksSeen, 1000);
 }
 
 }  // namespace

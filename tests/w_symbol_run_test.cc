@@ -27,7 +27,7 @@ void expectRunsMatchSingles(const int lengths[16], std::mt19937& rng) {
   // flat areas of a plane.
   std::vector<uint8_t> stream(96);
   for (uint8_t& b : stream) b = rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : 0;
-  SymbolReader fast(stream.data(), stream.size(), BitReader::Refill::kWord);
+  SymbolReader fast(stream.data(), stream.size(), BitReader::kReadAhead);
   SymbolReader plain(stream.data(), stream.size());
   for (int step = 0; step < 300; ++step) {
     const unsigned m = 1 + rng() % 4;

@@ -15,14 +15,28 @@
 
 namespace kelvo {
 
+// How a key-frame core reads its streams. kRealLength: streamSize is the
+// real length, so the readers load words ahead within it and predicted
+// full blocks take the branch-free fast path. kBoundOnly: streamSize only
+// bounds the reads (the exported decoders without a length), so the
+// readers load no byte beyond the bits used. kReference: as kRealLength,
+// with every block through the plain reference code (for tests).
+enum class KeyRead { kRealLength, kBoundOnly, kReference };
+// clearPlane: the plane's rows start at 0, as if the whole plane had been
+// cleared before the call (each block row is cleared just before its
+// blocks are decoded), so samples read before they are written are 0.
+
 uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read = KeyRead::kRealLength, bool clearPlane = false);
 
 uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                            KeyRead read = KeyRead::kRealLength, bool clearPlane = false);
 
 uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples);
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read = KeyRead::kRealLength, bool clearPlane = false);
 
 // Difference-frame cores. prevPlane is the previous frame's plane (PreImage
 // for colour, PreAlpha for alpha) and prevSamples the number of 16-bit

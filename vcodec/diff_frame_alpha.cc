@@ -16,18 +16,20 @@
 #include "vcodec/block_decoders.h"
 #include "vcodec/diff_plane_setup.h"
 #include "vcodec/diff_walk.h"
+#include "vcodec/frame_bounds.h"
 
 namespace kelvo {
 namespace {
 
 constexpr const char* kName = "__KL_DecodeOneFrame_A9LL_ani_alpha";
-constexpr int64_t kHeadBytes = 8;
 
 int64_t alphaStrideOf(const KelvoDecoderInfo& info, const VDec_info& vdec) {
   return (static_cast<int64_t>(info.width) + vdec.padding + 1) / 2;
 }
 
 }  // namespace
+
+constexpr int64_t kHeadBytes = 8;
 
 int32_t decodeDiffFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
                              const VDec_info* vdec, const uint16_t* prevPlane, int64_t streamSize,
@@ -74,14 +76,18 @@ extern "C" int32_t __KL_DecodeOneFrame_A9LL_ani_alpha(const uint8_t* pInputStrea
                                                       const KelvoDecoderInfo* pImageInfo,
                                                       const VDec_info* pVDec_info,
                                                       const KelvoDecoderAniInfo* pAniDecInfo) {
-  // No sizes are passed in: the caller vouches for the stream's bytes and
-  // for planes of height rows at the alpha stride.
-  int64_t samples = 0;
-  if (pImageInfo && pVDec_info)
+  // No sizes are passed in: the caller vouches for planes of height rows at
+  // the alpha stride, and the stream is read no further than a valid alpha
+  // difference frame of this geometry can reach.
+  int64_t samples = 0, streamBound = 0;
+  if (pImageInfo && pVDec_info) {
     samples =
         static_cast<int64_t>(pImageInfo->height) * kelvo::alphaStrideOf(*pImageInfo, *pVDec_info);
+    streamBound = kelvo::diffFrameByteBound((static_cast<int64_t>(pImageInfo->width) + 1) / 2,
+                                            pImageInfo->height, kelvo::kHeadBytes);
+  }
   const uint16_t* prev =
       pAniDecInfo ? reinterpret_cast<const uint16_t*>(pAniDecInfo->PreAlpha) : nullptr;
-  return kelvo::decodeDiffFrameAlpha(pInputStream, pDecBuf, pImageInfo, pVDec_info, prev, INT32_MAX,
+  return kelvo::decodeDiffFrameAlpha(pInputStream, pDecBuf, pImageInfo, pVDec_info, prev, streamBound,
                                      samples, samples);
 }

@@ -12,6 +12,7 @@
 #include "vcodec/diff_frame_header.h"
 #include "vcodec/diff_plane_setup.h"
 #include "vcodec/diff_walk.h"
+#include "vcodec/frame_bounds.h"
 
 namespace kelvo {
 namespace {
@@ -25,7 +26,7 @@ int32_t decodeDiffColor(const uint8_t* stream, uint16_t* plane, const KelvoDecod
                         const char* name) {
   if (!stream || !info || !vdec) return 0;
   const int form = diffHeaderForm(*vdec);
-  setDiffTables(*vdec, form);
+  const ActiveTables tables = setDiffTables(*vdec, form);
   // The byte count as the frame checks see it: a 32-bit signed value.
   const int64_t encSize = clampToInt32(streamSize);
   DiffHeader hd;
@@ -44,8 +45,8 @@ int32_t decodeDiffColor(const uint8_t* stream, uint16_t* plane, const KelvoDecod
   // tableSelect asks for it.
   cd.selectBit = vdec->modeBits != 2 || vdec->tableSelect != 0;
   cd.stripSkip = stripSkip;
-  cd.table = pKelvo_ori_deltaRGB;
-  cd.coarse = pKelvo_deltaRGB_RGB121;
+  cd.table = tables.rgb;
+  cd.coarse = tables.coarse;
   // The header check keeps both offsets inside the frame; the bit stream
   // ends where the raw samples begin.
   const int64_t budget = hd.sizeStream > hd.bitStart ? hd.sizeStream - hd.bitStart : 0;
@@ -104,9 +105,14 @@ extern "C" int32_t __KL_DecodeOneFrame_A9LL_ani_LineSkip(const uint8_t* pInputSt
                                                          const KelvoDecoderInfo* pImageInfo,
                                                          const VDec_info* pVDec_info,
                                                          const KelvoDecoderAniInfo* pAniDecInfo) {
-  // No byte count is passed in: the caller vouches for the frame's bytes.
+  // No byte count is passed in: the frame is read no further than a valid
+  // difference frame of this geometry can reach.
   const int64_t samples = kelvo::vouchedSamples(pImageInfo, pVDec_info);
+  int64_t streamBound = 0;
+  if (pImageInfo && pVDec_info)
+    streamBound = kelvo::diffFrameByteBound(pImageInfo->width, pImageInfo->height,
+                                            kelvo::diffHeadBytes(*pVDec_info));
   return kelvo::decodeDiffFrameLineSkip(pInputStream, pDecBuf, pImageInfo, pVDec_info,
-                                        kelvo::previousImage(pAniDecInfo), INT32_MAX, samples,
+                                        kelvo::previousImage(pAniDecInfo), streamBound, samples,
                                         samples);
 }

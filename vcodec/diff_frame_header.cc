@@ -36,16 +36,24 @@ int diffHeaderForm(const VDec_info& vdec) {
   }
 }
 
-void setDiffTables(const VDec_info& vdec, int form) {
-  pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121;
-  pKelvo_ori_deltaRGB_8bit = Kelvo_ori_deltaRGB_8bit;
-  pKelvo_ori_deltaRGB = rgbTableForHeaderVersion(vdec.headerVersion);
+int64_t diffHeadBytes(const VDec_info& vdec) {
+  const int64_t h = vdec.header_len < 0 ? 0 : int64_t{vdec.header_len};
+  return h + 12 < kForm4MinBytes ? kForm4MinBytes : h + 12;
+}
+
+ActiveTables setDiffTables(const VDec_info& vdec, int form) {
+  ActiveTables t;
+  t.coarse = Kelvo_deltaRGB_RGB121;
+  t.alpha = Kelvo_ori_deltaRGB_8bit;
+  t.rgb = rgbTableForHeaderVersion(vdec.headerVersion);
   if (form == 3 || form == 4) {
     // Form 3 always codes against the older table.
-    pKelvo_ori_deltaRGB = (form == 3 ? Kelvo_ori_deltaRGB : pKelvo_ori_deltaRGB) + 2;
-    pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
-    pKelvo_ori_deltaRGB_8bit = Kelvo_ori_deltaRGB_8bit + 2;
+    t.rgb = (form == 3 ? Kelvo_ori_deltaRGB : t.rgb) + 2;
+    t.coarse = Kelvo_deltaRGB_RGB121 + 2;
+    t.alpha = Kelvo_ori_deltaRGB_8bit + 2;
   }
+  publishActiveTables(t);
+  return t;
 }
 
 bool readDiffHeader(const uint8_t* frame, int64_t encSize, const VDec_info& vdec, int form,

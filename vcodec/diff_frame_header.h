@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "kelvo_records.h"
+#include "vcodec/active_tables.h"
 
 namespace kelvo {
 
@@ -28,10 +29,15 @@ struct DiffHeader {
 // The header form of a frame (1 to 4), or 0 when it has none.
 int diffHeaderForm(const VDec_info& vdec);
 
-// Points the process-wide delta-table pointers at the tables of the form
-// (every form starts from the long-form tables; forms 3 and 4 move them to
-// entry 2 of the short-form ones).
-void setDiffTables(const VDec_info& vdec, int form);
+// Bytes up to the end of the longest difference header of a frame: the
+// frame header, 12 bytes of difference header, and at least the 20 bytes
+// the form 4 checks read.
+int64_t diffHeadBytes(const VDec_info& vdec);
+
+// The delta tables of the form (every form starts from the long-form
+// tables; forms 3 and 4 move them to entry 2 of the short-form ones),
+// published to the process-wide pointers.
+ActiveTables setDiffTables(const VDec_info& vdec, int form);
 
 // Reads the header of `form` from a frame of encSize bytes (a 32-bit byte
 // count, negative meaning none) and checks it against encSize, logging the

@@ -12,6 +12,7 @@
 #define KELVO_VCODEC_KEY_BLOCK_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/bit_reader.h"
 #include "core/byte_cursor.h"
@@ -83,6 +84,17 @@ inline int64_t modeOffset(uint32_t mode, int64_t stride) {
 // of its first one (for column 0 the last sample of the row above). The
 // caller has refused the block at the plane origin, which has none.
 inline void fillLeftBlock(KeyPlane pl, int64_t base, int rows, int cols) {
+  if (rows == 4 && cols == 4) {
+    // A full block: each row is one 8-byte store of its fill value. Row r's
+    // value is read after row r - 1 is written (column 0 reads the row above).
+    for (int r = 0; r < 4; ++r) {
+      uint16_t* row = pl.s + base + r * pl.stride;
+      const uint64_t v = row[-1];
+      const uint64_t four = v * 0x0001000100010001u;
+      std::memcpy(row, &four, sizeof four);
+    }
+    return;
+  }
   for (int r = 0; r < rows; ++r) {
     uint16_t* row = pl.s + base + r * pl.stride;
     const uint16_t v = row[-1];
@@ -110,17 +122,19 @@ enum class PositionCheck {
 //   plain loop   class k; 7: raw sample; 0..6: predictor + delta
 //   escape loop  escape bit; 1: raw sample; 0: class k (0..7), pred + delta
 // with a short-form delta of k + 1 mantissa bits from `table` (entry 2).
-// offsets[i] is the predictor offset of sample i. A sample taken from its
-// predictor first has its position checked (raw samples are not); the
-// check is skipped for the whole block when no sample of it can fail.
-// Returns false on a predictor before the plane start.
+// offsets[i] is the predictor offset of sample i, or, with no offsets, every
+// sample's offset is `uniform`. A sample taken from its predictor first has
+// its position checked (raw samples are not); the check is skipped for the
+// whole block when no sample of it can fail. Returns false on a predictor
+// before the plane start.
 template <bool kEscape>
 bool predictedBlock(KeyPlane pl, KeyStreams& st, const int32_t* table, int64_t base, int rows,
-                    int cols, const int64_t* offsets, PositionCheck check) {
+                    int cols, const int64_t* offsets, int64_t uniform, PositionCheck check) {
   const uint32_t mask = st.aux.u16le();
-  int64_t minOffset = 0;
-  for (int i = 0; i < rows * cols; ++i)
-    if (offsets[i] < minOffset) minOffset = offsets[i];
+  int64_t minOffset = offsets ? 0 : uniform;
+  if (offsets)
+    for (int i = 0; i < rows * cols; ++i)
+      if (offsets[i] < minOffset) minOffset = offsets[i];
   // Every sample's index is at least the corner's, so this covers both kinds.
   const bool checked = base + minOffset < 0;
 
@@ -129,7 +143,7 @@ bool predictedBlock(KeyPlane pl, KeyStreams& st, const int32_t* table, int64_t b
     const int64_t rowBase = base + r * pl.stride;
     for (int c = 0; c < cols; ++c, ++i) {
       const int64_t p = rowBase + c;
-      const int64_t d = offsets[i];
+      const int64_t d = offsets ? offsets[i] : uniform;
       const int64_t at = (check == PositionCheck::kOwnSample ? p : base) + d;
       if (mask & (1u << i)) {
         if (checked && at < 0) return false;
@@ -156,70 +170,6 @@ bool predictedBlock(KeyPlane pl, KeyStreams& st, const int32_t* table, int64_t b
     }
   }
   return true;
-}
-
-// What a key frame's blocks are coded with.
-struct KeyCoding {
-  unsigned modeBits;             // 2 or 3
-  bool selectBit;                // predicted blocks carry a table-select bit
-  const int32_t* table;          // active table (entry 2), select bit 0 or absent
-  const int32_t* coarse;         // coarse table (entry 2), select bit 1
-  PositionCheck fullBlockCheck;  // edge blocks always check each sample
-};
-
-enum class KeyBlockStatus {
-  kOk,
-  kModeThreeAtOrigin,  // fill-left at the plane origin, which has no left sample
-  kBadPosition,        // a predictor before the plane start
-  kOverrun             // a stream ran past the end of the frame
-};
-
-// Decodes every block of a width x height plane. A block's mode is its next
-// modeBits bits:
-//   3         fill-left
-//   4         plain loop: raw block; escape loop: as 5..7
-//   5..7      full block: nothing written or read; edge block: predicted
-//   0..2      predicted, with the mode's predictor offset
-// An edge block of modes 4..7 predicts from each sample's present value.
-// offsetsFor(place, mode, offsets) gives the 16 predictor offsets of a
-// predicted block (most decoders: the mode's offset for every sample).
-// The streams are checked once per block.
-template <bool kEscape, class OffsetsFn>
-KeyBlockStatus decodeKeyBlocks(KeyPlane pl, KeyStreams& st, const KeyCoding& cd, int64_t width,
-                               int64_t height, OffsetsFn&& offsetsFor) {
-  KeyBlockStatus status = KeyBlockStatus::kOk;
-  walkKeyBlocks(width, height, [&](const KeyBlockPlace& b) {
-    const int64_t base = b.y * pl.stride + b.x;
-    const bool full = b.kind == KeyBlockKind::kFull;
-    const uint32_t mode = st.bits.read(cd.modeBits);
-    if (mode == 3) {
-      if (b.x == 0 && b.y == 0) {
-        status = KeyBlockStatus::kModeThreeAtOrigin;
-        return false;
-      }
-      fillLeftBlock(pl, base, b.rows, b.cols);
-    } else if (mode == 4 && !kEscape) {
-      rawBlock(pl, st, base, b.rows, b.cols);
-    } else if (mode >= 4 && full) {
-      // Skipped: the block keeps what the plane held.
-    } else {
-      const int32_t* table = cd.table;
-      if (cd.selectBit && st.bits.bit()) table = cd.coarse;
-      int64_t offsets[16];
-      offsetsFor(b, mode, offsets);
-      const PositionCheck check = full ? cd.fullBlockCheck : PositionCheck::kOwnSample;
-      if (!predictedBlock<kEscape>(pl, st, table, base, b.rows, b.cols, offsets, check)) {
-        status = KeyBlockStatus::kBadPosition;
-        return false;
-      }
-    }
-    if (!st.ok()) {
-      status = KeyBlockStatus::kOverrun;
-      return false;
-    }
-    return true;
-  });
-  return status;
 }
 
 }  // namespace kelvo

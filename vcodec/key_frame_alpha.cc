@@ -12,20 +12,24 @@
 #include "core/log.h"
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/active_tables.h"
 #include "vcodec/block_decoders.h"
-#include "vcodec/key_block.h"
+#include "vcodec/frame_bounds.h"
+#include "vcodec/key_block_walk.h"
 #include "vcodec/key_frame_checks.h"
 
 namespace kelvo {
 namespace {
 
 constexpr const char* kName = "__KL_DecodeOneFrame_A9LL_alpha";
-constexpr int64_t kHeadBytes = 8;
 
 }  // namespace
 
+constexpr int64_t kHeadBytes = 8;
+
 uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples) {
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read, bool clearPlane) {
   if (!keyArgumentsPresent(plane, vdec, info, stream, kName)) return 0;
   const int64_t alphaWidth = (static_cast<int64_t>(info->width) + 1) / 2;
   const int64_t alphaStride = (static_cast<int64_t>(info->width) + 1 + vdec->padding) / 2;
@@ -40,18 +44,22 @@ uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const Kelvo
   const int64_t auxOffset = base + loadS32LE(stream + 4);
   if (!fitsIn(classOffset, 0, streamSize) || !fitsIn(auxOffset, 0, streamSize)) return 0;
 
-  pKelvo_ori_deltaRGB_8bit = Kelvo_ori_deltaRGB_8bit + 2;
-  pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
-  KeyStreams st = openKeyStreams(stream, streamSize, kHeadBytes, classOffset, auxOffset);
+  ActiveTables tables;
+  tables.alpha = Kelvo_ori_deltaRGB_8bit + 2;
+  tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
+  publishActiveTables(tables);
+  KeyStreams st = openKeyStreams(stream, streamSize, kHeadBytes, classOffset, auxOffset, read);
 
   KeyCoding cd;
   cd.modeBits = static_cast<unsigned>(vdec->modeBits);
   cd.selectBit = vdec->modeBits == 3;
-  cd.table = pKelvo_ori_deltaRGB_8bit;
-  cd.coarse = pKelvo_deltaRGB_RGB121;
+  cd.table = tables.alpha;
+  cd.coarse = tables.coarse;
   // Full blocks check their top-left corner: in the first block row a
   // predicted sample of a full block fails unless its offset stays inside
   // the row to the left of the block.
+  cd.fastBlocks = read == KeyRead::kRealLength;
+  cd.clearRows = clearPlane;
   cd.fullBlockCheck = PositionCheck::kBlockCorner;
   const KeyBlockStatus status = decodeKeyBlocks<false>(
       KeyPlane{plane, alphaStride}, st, cd, alphaWidth, height, UniformOffsets{alphaStride});
@@ -70,13 +78,16 @@ uint32_t decodeKeyFrameAlpha(const uint8_t* stream, uint16_t* plane, const Kelvo
 extern "C" uint32_t __KL_DecodeOneFrame_A9LL_alpha(const uint8_t* pInputStream, uint16_t* pDecBuf,
                                                    const KelvoDecoderInfo* pImageInfo,
                                                    const VDec_info* pVDec_info) {
-  // No sizes are passed in: the caller vouches for the stream's bytes and a
-  // plane of height rows at the alpha stride.
-  int64_t planeSamples = 0;
+  // No sizes are passed in: the caller vouches for a plane of height rows
+  // at the alpha stride, and the stream is read no further than a valid
+  // alpha frame of this geometry can reach.
+  int64_t planeSamples = 0, streamBound = 0;
   if (pImageInfo && pVDec_info) {
     const int64_t stride = (static_cast<int64_t>(pImageInfo->width) + 1 + pVDec_info->padding) / 2;
     planeSamples = static_cast<int64_t>(pImageInfo->height) * stride;
+    streamBound = kelvo::keyFrameByteBound((static_cast<int64_t>(pImageInfo->width) + 1) / 2,
+                                           pImageInfo->height, kelvo::kHeadBytes);
   }
-  return kelvo::decodeKeyFrameAlpha(pInputStream, pDecBuf, pImageInfo, pVDec_info, INT32_MAX,
-                                    planeSamples);
+  return kelvo::decodeKeyFrameAlpha(pInputStream, pDecBuf, pImageInfo, pVDec_info, streamBound,
+                                    planeSamples, kelvo::KeyRead::kBoundOnly);
 }

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "kelvo_records.h"
-#include "vcodec/key_block.h"
+#include "vcodec/block_decoders.h"
+#include "vcodec/key_block_walk.h"
 
 namespace kelvo {
 
@@ -33,6 +34,7 @@ struct UniformOffsets {
     const int64_t d = modeOffset(mode, stride);
     for (int i = 0; i < 16; ++i) offsets[i] = d;
   }
+  bool uniform(const KeyBlockPlace&) const { return true; }
 };
 
 // Stream sizes are those of 32-bit byte counts: a negative one holds
@@ -42,16 +44,20 @@ inline int64_t keyStreamSize(int64_t streamSize) {
 }
 
 // The stream bytes from `offset` to the end of the frame.
-inline BitReader bitsFrom(const uint8_t* stream, int64_t streamSize, int64_t offset) {
-  return BitReader(stream + offset, static_cast<size_t>(streamSize - offset));
+inline BitReader bitsFrom(const uint8_t* stream, int64_t streamSize, int64_t offset,
+                          BitReader::Refill refill) {
+  return BitReader(stream + offset, static_cast<size_t>(streamSize - offset), refill);
 }
 
 // The three streams of a key frame: bits from bitStart, length classes from
 // classOffset, and the aux bytes positioned at auxOffset. The offsets must
 // already lie within the frame.
 inline KeyStreams openKeyStreams(const uint8_t* stream, int64_t streamSize, int64_t bitStart,
-                                 int64_t classOffset, int64_t auxOffset) {
-  KeyStreams st{bitsFrom(stream, streamSize, bitStart), bitsFrom(stream, streamSize, classOffset),
+                                 int64_t classOffset, int64_t auxOffset, KeyRead read) {
+  const BitReader::Refill refill =
+      read == KeyRead::kBoundOnly ? BitReader::kExact : BitReader::kReadAhead;
+  KeyStreams st{bitsFrom(stream, streamSize, bitStart, refill),
+                bitsFrom(stream, streamSize, classOffset, refill),
                 ByteCursor(stream, static_cast<size_t>(streamSize))};
   st.aux.seek(static_cast<uint64_t>(auxOffset));
   return st;

@@ -6,7 +6,7 @@
 #include "kelvo_vcodec.h"
 #include "vcodec/active_tables.h"
 #include "vcodec/block_decoders.h"
-#include "vcodec/key_block.h"
+#include "vcodec/key_block_walk.h"
 #include "vcodec/key_frame_checks.h"
 #include "vcodec/key_section_table.h"
 
@@ -18,7 +18,8 @@ constexpr const char* kName = "__KL_DecodeOneFrame_A9LL";
 }  // namespace
 
 uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples) {
+                             const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read, bool clearPlane) {
   if (!keyArgumentsPresent(plane, vdec, info, stream, kName)) return 0;
   const int64_t width = info->width;
   const int64_t height = info->height;
@@ -31,16 +32,27 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   KeySections sec;
   if (!readKeySections(stream, streamSize, *vdec, kName, &sec)) return 0;
 
-  pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
-  KeyStreams st = openKeyStreams(stream, streamSize, sec.bitStart, sec.classOffset, sec.auxOffset);
+  // Per-call tables; the exported pointers follow once the call is done.
+  ActiveTables tables;
+  tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
+  KeyStreams st = openKeyStreams(stream, streamSize, sec.bitStart, sec.classOffset, sec.auxOffset, read);
+  int32_t frameTable[kFrameDeltaTableEntries];
+  const int32_t* rgb;
   if (vdec->localTable) {
     // The frame's own delta table opens the aux stream.
     const uint8_t* table = st.aux.take(kFrameDeltaTableBytes);
-    if (!table) return 0;
-    pKelvo_ori_deltaRGB = buildFrameDeltaTable(table);
+    if (!table) {
+      publishActiveTables(tables);
+      return 0;
+    }
+    buildFrameDeltaTable(table, frameTable);
+    rgb = frameTable + 2;
+    tables.rgb = publishFrameDeltaTable(frameTable);
   } else {
-    pKelvo_ori_deltaRGB = rgbTableForHeaderVersion(vdec->headerVersion) + 2;
+    rgb = rgbTableForHeaderVersion(vdec->headerVersion) + 2;
+    tables.rgb = rgb;
   }
+  publishActiveTables(tables);
 
   const bool escape = vdec->rawEscape != 0;
   KeyCoding cd;
@@ -48,8 +60,10 @@ uint32_t decodeKeyFrameColor(const uint8_t* stream, uint16_t* plane, const Kelvo
   // The plain loop always carries the table-select bit except with 2-bit
   // modes, where tableSelect asks for it; the escape loop only on request.
   cd.selectBit = escape ? vdec->tableSelect != 0 : (vdec->modeBits != 2 || vdec->tableSelect != 0);
-  cd.table = pKelvo_ori_deltaRGB;
-  cd.coarse = pKelvo_deltaRGB_RGB121;
+  cd.table = rgb;
+  cd.coarse = tables.coarse;
+  cd.fastBlocks = read == KeyRead::kRealLength;
+  cd.clearRows = clearPlane;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
 
   const KeyPlane pl{plane, stride};

@@ -11,14 +11,16 @@
 #include "core/log.h"
 #include "kelvo_delta_tables.h"
 #include "kelvo_vcodec.h"
+#include "vcodec/active_tables.h"
 #include "vcodec/block_decoders.h"
-#include "vcodec/key_block.h"
+#include "vcodec/frame_bounds.h"
+#include "vcodec/key_block_walk.h"
 #include "vcodec/key_frame_checks.h"
 
 namespace kelvo {
-namespace {
+constexpr int64_t kTinyHeadBytes = 12;
 
-constexpr int64_t kHeadBytes = 12;
+namespace {
 
 // Predictor offsets of a predicted block of the small-header frame.
 //
@@ -66,32 +68,42 @@ struct TinyOffsets {
       }
     }
   }
+  // Only the full blocks away from the plane origin use the mode's offset
+  // throughout.
+  bool uniform(const KeyBlockPlace& b) const {
+    return b.kind == KeyBlockKind::kFull && (b.x != 0 || b.y != 0);
+  }
 };
 
 }  // namespace
 
 uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoDecoderInfo* info,
-                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples) {
+                            const VDec_info* vdec, int64_t streamSize, int64_t planeSamples,
+                             KeyRead read, bool clearPlane) {
   if (!stream || !plane || !info || !vdec) return 0;
   const int64_t width = info->width;
   const int64_t height = info->height;
   if (!keyModeBitsValid(vdec->modeBits) || !keyPlaneFits(width, height, width, planeSamples))
     return 0;
   streamSize = keyStreamSize(streamSize);
-  if (streamSize < kHeadBytes) return 0;
+  if (streamSize < kTinyHeadBytes) return 0;
   const int64_t classOffset = loadU16LE(stream + 8);
   const int64_t auxOffset = loadU16LE(stream + 10);
   if (classOffset > streamSize || auxOffset > streamSize) return 0;
 
-  pKelvo_ori_deltaRGB = Kelvo_ori_deltaRGB + 2;
-  pKelvo_deltaRGB_RGB121 = Kelvo_deltaRGB_RGB121 + 2;
-  KeyStreams st = openKeyStreams(stream, streamSize, kHeadBytes, classOffset, auxOffset);
+  ActiveTables tables;
+  tables.rgb = Kelvo_ori_deltaRGB + 2;
+  tables.coarse = Kelvo_deltaRGB_RGB121 + 2;
+  publishActiveTables(tables);
+  KeyStreams st = openKeyStreams(stream, streamSize, kTinyHeadBytes, classOffset, auxOffset, read);
 
   KeyCoding cd;
   cd.modeBits = static_cast<unsigned>(vdec->modeBits);
   cd.selectBit = true;
-  cd.table = pKelvo_ori_deltaRGB;
-  cd.coarse = pKelvo_deltaRGB_RGB121;
+  cd.table = tables.rgb;
+  cd.coarse = tables.coarse;
+  cd.fastBlocks = read == KeyRead::kRealLength;
+  cd.clearRows = clearPlane;
   cd.fullBlockCheck = PositionCheck::kOwnSample;
   const KeyBlockStatus status =
       decodeKeyBlocks<false>(KeyPlane{plane, width}, st, cd, width, height, TinyOffsets{width});
@@ -108,10 +120,14 @@ uint32_t decodeTinyKeyFrame(const uint8_t* stream, uint16_t* plane, const KelvoD
 extern "C" uint32_t __KL_DecodeOneFrame_A9LL_TINY(const uint8_t* pInputStream, uint16_t* pDecBuf,
                                                   const KelvoDecoderInfo* pImageInfo,
                                                   const VDec_info* pVDec_info) {
-  // No sizes are passed in: the caller vouches for the frame's bytes and a
-  // width x height destination.
-  int64_t planeSamples = 0;
-  if (pImageInfo) planeSamples = static_cast<int64_t>(pImageInfo->width) * pImageInfo->height;
-  return kelvo::decodeTinyKeyFrame(pInputStream, pDecBuf, pImageInfo, pVDec_info, INT32_MAX,
-                                   planeSamples);
+  // No sizes are passed in: the caller vouches for a width x height
+  // destination, and the frame is read no further than a valid frame of
+  // this geometry can reach.
+  int64_t planeSamples = 0, streamBound = 0;
+  if (pImageInfo) {
+    planeSamples = static_cast<int64_t>(pImageInfo->width) * pImageInfo->height;
+    streamBound = kelvo::keyFrameByteBound(pImageInfo->width, pImageInfo->height, kelvo::kTinyHeadBytes);
+  }
+  return kelvo::decodeTinyKeyFrame(pInputStream, pDecBuf, pImageInfo, pVDec_info, streamBound,
+                                   planeSamples, kelvo::KeyRead::kBoundOnly);
 }

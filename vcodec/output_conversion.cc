@@ -26,9 +26,9 @@ namespace {
 constexpr const char* kEntryName = "__KL_DecodeOneFrame_OutputHandling";
 
 // Channel widening by shifts only: the low bits of each byte stay zero.
-inline uint8_t red(uint32_t p) { return static_cast<uint8_t>((p >> 8) & 0xF8); }
-inline uint8_t green(uint32_t p) { return static_cast<uint8_t>((p >> 3) & 0xFC); }
-inline uint8_t blue(uint32_t p) { return static_cast<uint8_t>((p << 3) & 0xF8); }
+inline uint32_t red(uint32_t p) { return (p >> 8) & 0xF8; }
+inline uint32_t green(uint32_t p) { return (p >> 3) & 0xFC; }
+inline uint32_t blue(uint32_t p) { return (p << 3) & 0xF8; }
 
 struct Frame {
   ptrdiff_t stride;       // pixels per row
@@ -36,19 +36,70 @@ struct Frame {
   ptrdiff_t alphaStride;  // bytes per alpha row: the stride rounded up to even
 };
 
-// Widening conversion, last pixel first. Put writes one output pixel of
-// kBytes bytes from the colour word and its alpha (0xFF without a plane).
-template <int kBytes, bool kAlpha, typename Put>
+// The output pixel's bytes of a widening type, packed into a word in
+// memory order (first byte lowest); Pack gives them for a colour word and
+// its alpha (0xFF without a plane).
+inline void storeBytesLE(uint8_t* o, uint32_t w, int n) {
+  for (int b = 0; b < n; ++b) o[b] = static_cast<uint8_t>(w >> (8 * b));
+}
+inline void storeWordLE(uint8_t* o, uint32_t w) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(o, &w, 4);
+#else
+  storeBytesLE(o, w, 4);
+#endif
+}
+
+// Widening conversion, last pixel first.
+//
+// Each row runs backwards in runs of kRun pixels: a run's source pixels
+// (and alphas) are read into locals before any of its output is written,
+// and its output starts at or after its source (an output pixel is never
+// narrower than its 2-byte source), so the run cannot clobber a source
+// pixel not yet read, even in place. Within a run the words are packed and
+// stored whole, in fixed-size loops
+// the compiler vectorises; the few pixels left at a row's start go one by
+// one.
+template <int kBytes, bool kAlpha, typename Pack>
 void widenBackward(uint8_t* dst, const uint8_t* color, const uint8_t* alpha, const Frame& f,
-                   Put put) {
+                   Pack pack) {
+  constexpr ptrdiff_t kRun = 16;
+  // The colour part of a packed pixel is the OR of what its two bytes give
+  // alone (each channel is a shift and a mask of the word), so two 256-entry
+  // tables made from Pack turn a pixel into two lookups.
+  // (The 4-byte types vectorise the packing instead.)
+  uint32_t fromLow[256], fromHigh[256];
+  if (kBytes == 3)
+    for (uint32_t b = 0; b < 256; ++b) {
+      fromLow[b] = pack(b, 0);
+      fromHigh[b] = pack(b << 8, 0);
+    }
   for (ptrdiff_t y = f.height - 1; y >= 0; --y) {
     const uint8_t* alphaRow = kAlpha ? alpha + y * f.alphaStride : nullptr;
     const ptrdiff_t rowStart = y * f.stride;
-    for (ptrdiff_t x = f.stride - 1; x >= 0; --x) {
+    ptrdiff_t x = f.stride;
+    while (x >= kRun) {
+      x -= kRun;
       const ptrdiff_t i = rowStart + x;
-      const uint32_t p = loadU16LE(color + 2 * i);
-      const uint8_t a = kAlpha ? alphaRow[x] : 0xFF;
-      put(dst + i * kBytes, p, a);
+      uint32_t w[kRun];
+      if (kBytes == 3) {
+        const uint8_t* c = color + 2 * i;
+        for (ptrdiff_t j = 0; j < kRun; ++j) w[j] = fromLow[c[2 * j]] | fromHigh[c[2 * j + 1]];
+      } else {
+        for (ptrdiff_t j = 0; j < kRun; ++j)
+          w[j] = pack(loadU16LE(color + 2 * (i + j)), kAlpha ? uint32_t{alphaRow[x + j]} : 0xFFu);
+      }
+      // Whole words, kBytes apart: for 3-byte pixels each word's top byte
+      // is overwritten by the next pixel (one spare byte takes the last).
+      uint8_t out[kRun * kBytes + 1];
+      for (ptrdiff_t j = 0; j < kRun; ++j) storeWordLE(out + kBytes * j, w[j]);
+      std::memcpy(dst + i * kBytes, out, kRun * kBytes);
+    }
+    while (x > 0) {
+      --x;
+      const ptrdiff_t i = rowStart + x;
+      const uint32_t word = pack(loadU16LE(color + 2 * i), kAlpha ? uint32_t{alphaRow[x]} : 0xFFu);
+      storeBytesLE(dst + i * kBytes, word, kBytes);
     }
   }
 }
@@ -163,13 +214,13 @@ int convertOutput(uint8_t* dst, int64_t dstCapacity, const uint8_t* color, int64
 
   switch (type) {
     case RGB888:
-      widen<3>(dst, color, nullptr, f, [](uint8_t* o, uint32_t p, uint8_t) {
-        o[0] = red(p), o[1] = green(p), o[2] = blue(p);
+      widen<3>(dst, color, nullptr, f, [](uint32_t p, uint32_t) {
+        return red(p) | green(p) << 8 | blue(p) << 16;
       });
       break;
     case BGR888:
-      widen<3>(dst, color, nullptr, f, [](uint8_t* o, uint32_t p, uint8_t) {
-        o[0] = blue(p), o[1] = green(p), o[2] = red(p);
+      widen<3>(dst, color, nullptr, f, [](uint32_t p, uint32_t) {
+        return blue(p) | green(p) << 8 | red(p) << 16;
       });
       break;
     case RGB565_A:
@@ -180,18 +231,18 @@ int convertOutput(uint8_t* dst, int64_t dstCapacity, const uint8_t* color, int64
         interleave(dst, color, a, f, type == A_RGB565, swap);
       break;
     case ARGB:
-      widen<4>(dst, color, a, f, [](uint8_t* o, uint32_t p, uint8_t al) {
-        o[0] = al, o[1] = red(p), o[2] = green(p), o[3] = blue(p);
+      widen<4>(dst, color, a, f, [](uint32_t p, uint32_t al) {
+        return al | red(p) << 8 | green(p) << 16 | blue(p) << 24;
       });
       break;
     case RGBA:
-      widen<4>(dst, color, a, f, [](uint8_t* o, uint32_t p, uint8_t al) {
-        o[0] = red(p), o[1] = green(p), o[2] = blue(p), o[3] = al;
+      widen<4>(dst, color, a, f, [](uint32_t p, uint32_t al) {
+        return red(p) | green(p) << 8 | blue(p) << 16 | al << 24;
       });
       break;
     case BGRA:
-      widen<4>(dst, color, a, f, [](uint8_t* o, uint32_t p, uint8_t al) {
-        o[0] = blue(p), o[1] = green(p), o[2] = red(p), o[3] = al;
+      widen<4>(dst, color, a, f, [](uint32_t p, uint32_t al) {
+        return blue(p) | green(p) << 8 | red(p) << 16 | al << 24;
       });
       break;
     default:

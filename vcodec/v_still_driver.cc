@@ -52,6 +52,13 @@ bool copyRawAlpha(const uint8_t* frame, int64_t size, int64_t at, const VPlaneGe
   return true;
 }
 
+// The block decoders read some samples before they write them: the last
+// sample of the row above a column-0 block (which lies in a block not yet
+// decoded), row padding, and the blocks that keep their present value. The
+// driver has them clear the plane as they go (kClearPlane), so those reads
+// give 0 whatever the buffer held: the pixels depend on the stream alone.
+constexpr bool kClearPlane = true;
+
 }  // namespace
 
 VPlaneGeometry vPlaneGeometry(const KelvoDecoderInfo& info) {
@@ -79,7 +86,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
   if (vdec->tiny) {
     if (!*outHolder) return 0;
     return static_cast<int32_t>(decodeTinyKeyFrame(frame, reinterpret_cast<uint16_t*>(*outHolder),
-                                                   info, vdec, size, outCapacity / 2));
+                                                   info, vdec, size, outCapacity / 2,
+                                                   KeyRead::kRealLength, kClearPlane));
   }
 
   uint8_t* dest = *outHolder;
@@ -113,8 +121,9 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     } else {
       alphaCapacity = (g.width + 1) / 2 * 2 * g.height * 2;
       colorCapacity = g.width * g.height * 3;
-      privateAlpha = allocShimBuffer(alphaCapacity, true);
-      if (privateAlpha) privateColor = allocShimBuffer(colorCapacity, true);
+      const bool padded = g.stride != g.width;
+      privateAlpha = allocShimBuffer(alphaCapacity, vdec->rawAlpha || padded);
+      if (privateAlpha) privateColor = allocShimBuffer(colorCapacity, vdec->rawColor || padded);
       if (!privateAlpha || !privateColor) {
         storeError(KL_DEC_OUT_OF_MEMORY_ANI);
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] DecodeFrame_Low KL_DEC_OUT_OF_MEMORY_ANI ");
@@ -130,7 +139,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
       colorEnd = headerSize + g.width * g.height * 2;
     } else {
       colorEnd = decodeKeyFrameColor(frame, reinterpret_cast<uint16_t*>(color), info, vdec, size,
-                                     colorCapacity / 2);
+                                     colorCapacity / 2, KeyRead::kRealLength, kClearPlane);
       if (colorEnd == 0) {
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] return false");
         return 0;
@@ -147,7 +156,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
       alphaSize = (g.width + 1) / 2 * g.height * 2;
     } else {
       alphaSize = decodeKeyFrameAlpha(frame + alphaAt, reinterpret_cast<uint16_t*>(alpha), info,
-                                      vdec, size - alphaAt, alphaCapacity / 2);
+                                      vdec, size - alphaAt, alphaCapacity / 2,
+                                      KeyRead::kRealLength, kClearPlane);
       if (alphaSize == 0) {
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] return false");
         return 0;
@@ -170,7 +180,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     colorEnd = headerSize + g.width * g.height * 2;
   } else {
     colorEnd = decodeKeyFrameColor(frame, reinterpret_cast<uint16_t*>(dest), info, vdec, size,
-                                   destCapacity / 2);
+                                   destCapacity / 2, KeyRead::kRealLength, kClearPlane);
     if (colorEnd < 1) return 0;
   }
   if (ani) ani->PreImage = dest;

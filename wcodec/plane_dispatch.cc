@@ -17,7 +17,6 @@
 namespace kelvo {
 namespace {
 
-constexpr int kCodedMode = 8;
 // The work buffers of the gray and packed paths hold w x h + 1000 samples.
 constexpr int64_t kWorkSlack = 1000;
 
@@ -136,8 +135,7 @@ int opaqueGrayPath(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t 
 int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
                    int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
   if (!plane || !vdec || !info) return 0;
-  const int mode = vdec->alphaPass ? vdec->alphaMode : vdec->colorMode;
-  if (mode != kCodedMode) return 0;
+  if (!planeIsCoded(*vdec)) return 0;
   if (vdec->indexColor) return palettePath(plane, planeSize, out, outCapacity, w, h, info);
   if (vdec->gray) {
     if (!vdec->opaque) return grayAlphaPath(plane, planeSize, out, outCapacity, w, h, vdec, info);
@@ -171,8 +169,7 @@ uint64_t declaredDispatchExtent(const uint8_t* plane, const VDec_info* vdec,
 int PVcodecDecoder_NEW(const uint8_t* plane, uint8_t* out, int w, int h, VDec_info* vdec,
                        KelvoDecoderInfo* info) {
   if (!plane || !vdec || !info) return 0;
-  const int mode = vdec->alphaPass ? vdec->alphaMode : vdec->colorMode;
-  if (mode != 8) return 0;  // nothing of the plane is read
+  if (!kelvo::planeIsCoded(*vdec)) return 0;  // nothing of the plane is read
   const uint64_t extent = kelvo::declaredDispatchExtent(plane, vdec, info);
   const int64_t capacity = kelvo::checkedProduct(w, h, vdec->indexColor ? 1 : 4);
   if (extent > static_cast<uint64_t>(kelvo::kMaxBufferBytes) || capacity < 0) return 0;

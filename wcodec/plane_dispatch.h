@@ -12,6 +12,14 @@
 
 namespace kelvo {
 
+// A coded plane decodes only when its coding mode is this one: the alpha
+// plane's while the frame entry decodes an alpha plane, else the colour
+// plane's.
+constexpr int32_t kCodedPlaneMode = 8;
+inline bool planeIsCoded(const VDec_info& vdec) {
+  return (vdec.alphaPass ? vdec.alphaMode : vdec.colorMode) == kCodedPlaneMode;
+}
+
 // Decodes one coded plane of planeSize bytes into out, which holds
 // outCapacity bytes. The result is that of PVcodecDecoder_NEW: the size the
 // chosen decoder reported (four times it for palette-index and gray planes),

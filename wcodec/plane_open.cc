@@ -16,7 +16,7 @@ bool buildMode(const int* lengths, const int* codes, int bits, PlaneTrees* trees
 // Every reader of an opened plane runs to the real end of its buffer (the
 // plane's checked length, or the inflated side block), so it may refill a
 // word at a time.
-constexpr BitReader::Refill kWholeBuffer = BitReader::Refill::kWord;
+constexpr BitReader::Refill kWholeBuffer = BitReader::kReadAhead;
 
 // Readers over the plane's streams, from their starts to the plane's end.
 void startStreamReaders(const PlaneContainer& c, PlaneReaders* r) {
@@ -76,12 +76,12 @@ bool openPlane(const uint8_t* plane, size_t size, const PlaneFormat& format, uin
   uint64_t keptEscapes = c.escapeBytes;
   InflateKeep keep;
   if (format.budget) {
-    // Keep the table, the escapes the geometry can take and the descriptor
-    // block; the rest of the escape area is dropped.
+    // Keep the table, the escapes the geometry can take, the motion table
+    // and the descriptor block; the rest of the escape area is dropped.
     keptEscapes = std::min<uint64_t>(c.escapeBytes, format.budget->escapeBytes);
     keep.head = table + keptEscapes;
-    keep.skipTo = table + c.escapeBytes + motionBytes;
-    keep.tail = format.budget->descriptorBytes;
+    keep.skipTo = table + c.escapeBytes;
+    keep.tail = motionBytes + format.budget->descriptorBytes;
   }
   if (inflateWithRetry(c.zlibData(), c.zlibBytes, *format.inflate, &out->side, keep) != Z_OK)
     return false;

@@ -109,7 +109,7 @@ class SymbolRunTable {
 class SymbolReader {
  public:
   SymbolReader() = default;
-  SymbolReader(const uint8_t* data, size_t size, BitReader::Refill refill = BitReader::Refill::kByte)
+  SymbolReader(const uint8_t* data, size_t size, BitReader::Refill refill = BitReader::kExact)
       : bits_(data, size, refill) {}
   int32_t decode(const HuffmanTree& tree) { return decodeSymbol(bits_, tree); }
   // The same symbol through the compact table; codes longer than 8 bits
@@ -159,7 +159,7 @@ class IndexBitReader {
  public:
   IndexBitReader() = default;
   IndexBitReader(const uint8_t* data, size_t size,
-                 BitReader::Refill refill = BitReader::Refill::kByte)
+                 BitReader::Refill refill = BitReader::kExact)
       : bits_(data, size, refill) {}
   // A field of k bits (0 takes nothing and gives 0). False for k above 16:
   // no local table needs such an index, and the plane must fail.
@@ -181,7 +181,7 @@ class FlagReader {
  public:
   FlagReader() = default;
   FlagReader(const uint8_t* data, size_t size, uint8_t defaultValue,
-             BitReader::Refill refill = BitReader::Refill::kByte)
+             BitReader::Refill refill = BitReader::kExact)
       : bits_(data, size, refill), present_(true), default_(defaultValue) {}
   bool present() const { return present_; }
   uint8_t defaultValue() const { return default_; }
@@ -207,7 +207,7 @@ inline uint32_t decide(FlagReader& flags, SymbolReader& stream, const HuffmanTre
 class NibbleReader {
  public:
   NibbleReader() = default;
-  NibbleReader(const uint8_t* data, size_t size, BitReader::Refill refill = BitReader::Refill::kByte)
+  NibbleReader(const uint8_t* data, size_t size, BitReader::Refill refill = BitReader::kExact)
       : bits_(data, size, refill) {}
   uint8_t next() { return static_cast<uint8_t>(bits_.read(4)); }
   bool ok() const { return bits_.ok(); }

@@ -1,7 +1,8 @@
-// Seeds for decode_frame_fuzzer: V stills of every type, made by the test
-// writers.
+// Seeds for decode_frame_fuzzer: V stills of every type and W stills of
+// every image kind, made by the test writers.
 #include "support/seeds.h"
 #include "support/v_still_builder.h"
+#include "support/w_frame_samples.h"
 
 namespace kelvo::test {
 namespace {
@@ -16,6 +17,7 @@ std::vector<Bytes> stillSeeds() {
   VStillOptions raw;
   raw.rawColor = raw.rawAlpha = true;
   out.push_back(buildKlVStill(6, makeMixedImage(5, 3, 1), makeMixedAlpha(5, 3, 2), raw).bytes);
+  for (Bytes& w : wStillSamples()) out.push_back(std::move(w));
   return out;
 }
 

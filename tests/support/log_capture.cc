@@ -24,7 +24,9 @@ bool LogCapture::hook(int prio, const char* tag, const std::string& text, void* 
       }
     }
   }
-  static_cast<LogCapture*>(self)->messages_.push_back(std::move(m));
+  auto* capture = static_cast<LogCapture*>(self);
+  std::lock_guard<std::mutex> lock(capture->mutex_);
+  capture->messages_.push_back(std::move(m));
   return true;
 }
 

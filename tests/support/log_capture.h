@@ -2,6 +2,7 @@
 #ifndef KELVO_TESTS_SUPPORT_LOG_CAPTURE_H
 #define KELVO_TESTS_SUPPORT_LOG_CAPTURE_H
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct LogMessage {
   std::string body;      // the text after that prefix (the whole text without one)
 };
 
+// Worker threads may log while a capture is installed: messages are added
+// under a lock. Read them once those threads are done.
 class LogCapture {
  public:
   LogCapture();
@@ -31,6 +34,7 @@ class LogCapture {
 
  private:
   static bool hook(int prio, const char* tag, const std::string& text, void* self);
+  std::mutex mutex_;
   std::vector<LogMessage> messages_;
 };
 

@@ -20,6 +20,7 @@ KelvoDecoderInfo infoFor(const KlHeader& h) {
   info.vdec.modeBits = 2;
   info.vdec.header_len = h.rawType < 3 ? 12 : 16;
   info.vdec.rawEscape = h.rawEscape;
+  info.vdec.localTable = h.localTable;
   info.vdec.tableSelect = h.quality;
   return info;
 }
@@ -40,6 +41,7 @@ VStill buildKlVStill(uint8_t rawType, const Rgb565Image& img, const std::vector<
   h.rawColor = opt.rawColor;
   h.rawAlpha = opt.rawAlpha;
   h.rawEscape = opt.rawEscape;
+  h.localTable = opt.localTable;
   const bool withAlpha = rawType >= 3;
   Bytes header = writeKlHeader(h);
   const size_t headerSize = withAlpha ? 16 : 12;

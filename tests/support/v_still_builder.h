@@ -21,6 +21,7 @@ struct VStillOptions {
   bool rawColor = false;  // store the colour plane uncompressed
   bool rawAlpha = false;  // store the alpha plane uncompressed
   bool rawEscape = false;
+  bool localTable = false;  // the colour frame carries a delta table made for the image
   uint8_t version = 15;
 };
 

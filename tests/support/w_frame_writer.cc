@@ -59,7 +59,8 @@ Bytes writeWFrame(const WFrame& f, WFrameLayout* layout) {
     append(b, writePaletteBlock(p));
     // The index plane follows the sizes the head names: pad the other size
     // words' share so that it lies where they say.
-    if (paletteIsCompressed(p)) b.resize(b.size() + static_cast<size_t>(p.otherSizeWords) * (p.channels - 1));
+    if (paletteIsCompressed(p))
+      b.resize(b.size() + static_cast<size_t>(p.otherSizeWords) * (p.channels - 1));
   }
   l.planeStart = b.size();
   append(b, f.colour.bytes);
@@ -81,7 +82,9 @@ Bytes writeWFrame(const WFrame& f, WFrameLayout* layout) {
   }
   if (h.nk) word12 = static_cast<uint32_t>(b.size());
   if (f.word12Override) word12 = *f.word12Override;
-  putU32LE(b, 12, word12);
+  // A 12-byte header leaves bytes 12-15 to the data (the reader still reads
+  // them as the alpha word).
+  if (l.headerSize >= 16 || f.word12Override) putU32LE(b, 12, word12);
   l.size = b.size();
   if (layout) *layout = l;
   return b;

@@ -53,18 +53,19 @@ struct WFrame {
   // the colour plane has been padded to the alpha position's unit.
   Bytes gapBeforeAlpha;
   // Bytes 12-15 as written, in place of what the writer computes (malformed
-  // frames).
+  // frames). Without it a frame with a 12-byte header (a still of a type
+  // below 3) keeps its data there.
   std::optional<uint32_t> word12Override;
 };
 
 // Where the writer put things, as offsets from the frame's first byte.
 struct WFrameLayout {
-  size_t headerSize = 0;  // the header reader's headerSize
-  size_t dataStart = 0;   // pos: after the header and the patch block
-  size_t planeStart = 0;  // the colour plane, or the index plane
-  size_t alphaStart = 0;  // types 3 and 4: the alpha plane
+  size_t headerSize = 0;       // the header reader's headerSize
+  size_t dataStart = 0;        // pos: after the header and the patch block
+  size_t planeStart = 0;       // the colour plane, or the index plane
+  size_t alphaStart = 0;       // types 3 and 4: the alpha plane
   uint32_t alphaPosition = 0;  // alphaStart - dataStart
-  size_t size = 0;        // the whole frame
+  size_t size = 0;             // the whole frame
 };
 
 // The frame's bytes. The alpha position is written in the form of the

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 namespace kelvo::test {
-namespace {
 
 void appendLE16(Bytes& b, uint32_t v) {
   b.push_back(static_cast<uint8_t>(v));
@@ -19,8 +18,6 @@ void appendBE32(Bytes& b, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
 }
 void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
-}  // namespace
 
 Bytes writeLocalTable(const std::vector<uint32_t>& entries, TableEntry form) {
   Bytes b;

@@ -16,6 +16,12 @@ namespace kelvo::test {
 using Bytes = std::vector<uint8_t>;
 using Lengths16 = std::array<int, 16>;
 
+// Appending fixed-width fields and byte runs.
+void appendLE16(Bytes& b, uint32_t v);
+void appendLE32(Bytes& b, uint32_t v);
+void appendBE32(Bytes& b, uint32_t v);
+void append(Bytes& b, const Bytes& more);
+
 // Local-table entry forms as stored.
 enum class TableEntry { kU32LE, kRGB, kU16LE, kU16BE };
 

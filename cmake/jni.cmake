@@ -1,0 +1,43 @@
+# The Java bridge (jni/) and the platform services it needs.
+#  - jni.h: from the NDK on Android, from the JDK on the host. A cross build
+#    for ARM Linux takes the host JDK's headers, which do not depend on the
+#    target's word size.
+#  - Android log and bitmap access: the system's liblog and libjnigraphics
+#    on Android; our stand-ins in platform/ everywhere else.
+#  - On the host: the Java class in a jar and the bridge's tests in a JVM
+#    (tests/jvm).
+set(KELVO_JDK_HINT /usr/lib/jvm/java-17-openjdk-amd64)
+
+if(ANDROID)
+  find_package(JNI REQUIRED)
+  set(KELVO_JNI_INCLUDE_DIRS ${JNI_INCLUDE_DIRS})
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/platform/android_log.cc
+                              ${CMAKE_CURRENT_SOURCE_DIR}/platform/android_bitmap.cc
+                              PROPERTIES HEADER_FILE_ONLY ON)
+  # The libraries are defined after this file is read.
+  cmake_language(DEFER CALL target_link_libraries KelvoDecoder PRIVATE log jnigraphics)
+  cmake_language(DEFER CALL target_link_libraries kelvo_static PUBLIC log jnigraphics)
+elseif(CMAKE_CROSSCOMPILING)
+  find_path(KELVO_JNI_INCLUDE_DIR jni.h
+            PATHS $ENV{JAVA_HOME}/include ${KELVO_JDK_HINT}/include
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_path(KELVO_JNI_MD_INCLUDE_DIR jni_md.h
+            PATHS $ENV{JAVA_HOME}/include/linux ${KELVO_JDK_HINT}/include/linux
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT KELVO_JNI_INCLUDE_DIR OR NOT KELVO_JNI_MD_INCLUDE_DIR)
+    message(FATAL_ERROR "jni.h not found: set JAVA_HOME to a JDK")
+  endif()
+  set(KELVO_JNI_INCLUDE_DIRS ${KELVO_JNI_INCLUDE_DIR} ${KELVO_JNI_MD_INCLUDE_DIR})
+else()
+  # The JVM component alone: the default set also asks for AWT, which a
+  # headless JDK does not have.
+  find_package(JNI REQUIRED COMPONENTS JVM)
+  set(KELVO_JNI_INCLUDE_DIRS ${JNI_INCLUDE_DIRS})
+endif()
+target_include_directories(kelvo_objects PRIVATE ${KELVO_JNI_INCLUDE_DIRS})
+
+# The JVM tests load the shared object into a host JVM: not in a cross
+# build, and not under ThreadSanitizer, whose runtime a JVM cannot take.
+if(KELVO_TESTS AND NOT CMAKE_CROSSCOMPILING AND NOT ANDROID AND NOT KELVO_TSAN)
+  cmake_language(DEFER CALL include ${CMAKE_CURRENT_SOURCE_DIR}/tests/jvm/jvm_tests.cmake)
+endif()

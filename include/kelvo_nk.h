@@ -1,0 +1,45 @@
+/* NK animations: the container whose frames are decoded ahead on four
+ * worker threads. They play through KelvoDecodeAniFrame and
+ * KelvoDecodeAniScaledFrame like any animation, into buffers of
+ * width x height x 4 bytes, from memory or from a file (which is then read
+ * whole into memory on the first frame). The workers read frames ahead of
+ * the caller, so a memory input stays alive and unchanged until the record
+ * is destroyed, even after its last frame.
+ *
+ * One NK animation plays at a time: the frame-ahead manager is one per
+ * process. Its first frame (frame index 0) takes the manager over from any
+ * other NK animation; a later frame of an animation that no longer owns
+ * the manager fails with -1. KelvoDecDestroyAniInfo stops the manager
+ * whichever record it destroys. The animation calls of one process are
+ * made from one thread at a time; the library's worker threads are the
+ * only ones that run beside them. */
+#ifndef KELVO_NK_H
+#define KELVO_NK_H
+
+#include <stdint.h>
+
+#include "kelvo_export.h"
+#include "kelvo_records.h"
+
+KELVO_EXTERN_C_BEGIN
+
+/* Plays frame frameIndex (from 0) of the NK animation of ani into out
+ * (header's width x height x 4 bytes), header being the animation's parsed
+ * header. Frame index 0 starts a pass from the first frame, the ones after
+ * it follow in order. Returns the stream bytes of the frame; 0 after the
+ * last frame of the pass (still delivered) or for a failed frame; -1 on
+ * failure. A null ani gives 0; a record whose input is no NK stream plays
+ * through KelvoDecodeAniFrame. */
+KELVO_API int KelvoDecodeAniFrameThreadJob(KelvoDecoderAniInfo* ani, uint8_t* out,
+                                           KelvoDecoderHeader* header, int frameIndex);
+
+/* The same operation under a second name. */
+KELVO_API int KelvoDecodeAniFrameIngtnalThreadJob(KelvoDecoderAniInfo* ani, uint8_t* out,
+                                                  KelvoDecoderHeader* header, int frameIndex);
+
+/* 1 when ani's input is an NK stream whose header parses, else 0. */
+KELVO_API int KelvoNewVersionCheck(KelvoDecoderAniInfo* ani);
+
+KELVO_EXTERN_C_END
+
+#endif /* KELVO_NK_H */
