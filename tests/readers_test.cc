@@ -146,3 +146,45 @@ TEST(BitReader, LoadsNoByteBeyondTheBitsUsed) {
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// The read-ahead refill is another way to fill the same window: on random
+// buffers of every short length and random widths of peek, read and skip it
+// must give the exact refill's bits, position and end flag at every step,
+// through the end of the buffer and past it.
+TEST(BitReader, ReadAheadMatchesExactRefill) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (size_t size = 0; size < 24; ++size) {
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<uint8_t> data(size);
+      for (uint8_t& b : data) b = static_cast<uint8_t>(next(256));
+      BitReader ahead(data.data(), data.size(), BitReader::kReadAhead);
+      BitReader exact(data.data(), data.size());
+      for (int step = 0; step < 40; ++step) {
+        const unsigned n = next(33);
+        switch (next(3)) {
+          case 0:
+            ASSERT_EQ(ahead.peek(n), exact.peek(n)) << size << " " << step;
+            break;
+          case 1:
+            ASSERT_EQ(ahead.read(n), exact.read(n)) << size << " " << step;
+            break;
+          default:
+            ahead.skip(n);
+            exact.skip(n);
+        }
+        ASSERT_EQ(ahead.bitPosition(), exact.bitPosition());
+        ASSERT_EQ(ahead.ok(), exact.ok());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

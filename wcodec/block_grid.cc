@@ -20,12 +20,20 @@ void BlockModeGrid::readBand(FlagReader& flags, SymbolReader& stream, const Huff
   for (uint32_t g = 0; g < n; ++g) modes[g] = static_cast<uint8_t>(decide(flags, stream, tree));
 }
 
-void BlockModeGrid::readBand(FlagReader& flags, SymbolReader& stream, const SymbolTable& table) {
+void BlockModeGrid::readBand(FlagReader& flags, SymbolReader& stream, const SymbolRunTable& run) {
   uint8_t* modes = modes_.get();
   const uint32_t n = groups_ + (tail_ ? 1 : 0);
+  if (!flags.present()) {
+    for (uint32_t g = 0; g < n; g += 4) {
+      const uint32_t m = n - g < 4 ? n - g : 4;
+      const uint32_t four = stream.decodeRun(run, m);
+      for (uint32_t j = 0; j < m; ++j) modes[g + j] = static_cast<uint8_t>(four >> (8 * j));
+    }
+    return;
+  }
   for (uint32_t g = 0; g < n; ++g)
     modes[g] = static_cast<uint8_t>(flags.takesDefault() ? flags.defaultValue()
-                                                          : stream.decode(table));
+                                                          : stream.decode(run.single()));
 }
 
 bool QuantLevels::init(int width) {

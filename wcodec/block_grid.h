@@ -23,14 +23,15 @@ class BlockModeGrid {
   // Decides the modes of one band: each full group left to right, then the
   // tail (index groups()).
   void readBand(FlagReader& flags, SymbolReader& stream, const HuffmanTree& tree);
-  // The same through the tree's compact first-level table.
-  void readBand(FlagReader& flags, SymbolReader& stream, const SymbolTable& table);
+  // The same through the tree's run table: without a flag section, the
+  // modes of four groups from one look where their codes are short.
+  void readBand(FlagReader& flags, SymbolReader& stream, const SymbolRunTable& run);
   // The mode of the group holding column x.
   uint8_t modeAt(uint32_t x) const { return modes_.get()[x / 4]; }
   const uint8_t* modes() const { return modes_.get(); }
 
  private:
-  std::unique_ptr<uint8_t, FreeBytes> modes_;
+  ShimBuffer modes_;
   uint32_t groups_ = 0;
   bool tail_ = false;
 };
@@ -45,7 +46,7 @@ class QuantLevels {
   uint8_t levelAt(uint32_t x) const { return levels_.get()[x / 16]; }
 
  private:
-  std::unique_ptr<uint8_t, FreeBytes> levels_;
+  ShimBuffer levels_;
   uint32_t blocks_ = 0;
 };
 

@@ -18,8 +18,6 @@
 
 namespace kelvo {
 
-void FreeBytes::operator()(uint8_t* p) const { DravoKelvo_Free(p); }
-
 namespace {
 
 int fail(const InflateRule& rule, int code) {
@@ -62,10 +60,10 @@ class KeptBytes {
   }
   uint64_t size() const { return size_; }
   uint64_t room() const { return room_; }
-  std::unique_ptr<uint8_t, FreeBytes> take() { return std::move(data_); }
+  ShimBuffer take() { return std::move(data_); }
 
  private:
-  std::unique_ptr<uint8_t, FreeBytes> data_;
+  ShimBuffer data_;
   uint64_t capacity_;
   uint64_t size_ = 0;
   uint64_t room_ = 0;
@@ -95,7 +93,7 @@ int inflateWithRetry(const uint8_t* src, uint32_t length, const InflateRule& rul
   // Unbounded: one buffer grows towards `last`. Bounded: a scratch chunk,
   // and only the kept windows copied out of it.
   uint64_t room = bounded ? std::min<uint64_t>(kInflateStep, std::max<uint64_t>(last, 1)) : first;
-  std::unique_ptr<uint8_t, FreeBytes> buffer(
+  ShimBuffer buffer(
       static_cast<uint8_t*>(DravoKelvo_Malloc(static_cast<uint32_t>(std::max<uint64_t>(room, 1)))));
   if (!buffer) return fail(rule, Z_MEM_ERROR);
   const uint64_t head = keep.head;

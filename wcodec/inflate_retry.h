@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/shim_buffer.h"
+
 namespace kelvo {
 
 struct InflateRule {
@@ -54,14 +56,13 @@ constexpr InflateRule k24New{"PVcodecDecoder_24bits_NEW", 4, kCap100MiB, 18929, 
 constexpr InflateRule kRgb16New{"PVcodecDecoder_RGB_16bits_NEW", 50, kCap10MiB, 29082, true};
 }  // namespace inflate_rules
 
-struct FreeBytes {
-  void operator()(uint8_t* p) const;
-};
+// The older name of the shims' deleter, kept for holders written with it.
+using FreeBytes = ShimFree;
 
 // The inflated bytes that were kept, owned. Without a bound they are the
 // whole inflated stream (size == total).
 struct InflatedBlock {
-  std::unique_ptr<uint8_t, FreeBytes> data;
+  ShimBuffer data;
   uint32_t size = 0;   // bytes kept in data
   uint64_t total = 0;  // bytes the stream inflated to
   uint64_t peak = 0;   // most bytes the inflate held at once (kept + scratch)

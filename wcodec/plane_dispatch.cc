@@ -21,9 +21,9 @@ namespace {
 constexpr int64_t kWorkSlack = 1000;
 
 // A zeroed work buffer of n bytes (n checked to fit the shims).
-std::unique_ptr<uint8_t, FreeBytes> workBuffer(int64_t n) {
+ShimBuffer workBuffer(int64_t n) {
   if (n < 0 || n > kMaxBufferBytes) return nullptr;
-  return std::unique_ptr<uint8_t, FreeBytes>(
+  return ShimBuffer(
       static_cast<uint8_t*>(DravoKelvo_Calloc(static_cast<uint32_t>(n), 1)));
 }
 

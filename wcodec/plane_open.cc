@@ -13,11 +13,16 @@ bool buildMode(const int* lengths, const int* codes, int bits, PlaneTrees* trees
   return trees->mode && buildTreeFromCodes(trees->mode.get(), lengths, codes, bits);
 }
 
+// Every reader of an opened plane runs to the real end of its buffer (the
+// plane's checked length, or the inflated side block), so it may refill a
+// word at a time.
+constexpr BitReader::Refill kWholeBuffer = BitReader::kReadAhead;
+
 // Readers over the plane's streams, from their starts to the plane's end.
 void startStreamReaders(const PlaneContainer& c, PlaneReaders* r) {
-  r->index = IndexBitReader(c.plane + c.indexStart, c.end - c.indexStart);
-  r->classes = SymbolReader(c.plane + c.classStart, c.end - c.classStart);
-  r->modes = SymbolReader(c.plane + c.modeStart, c.end - c.modeStart);
+  r->index = IndexBitReader(c.plane + c.indexStart, c.end - c.indexStart, kWholeBuffer);
+  r->classes = SymbolReader(c.plane + c.classStart, c.end - c.classStart, kWholeBuffer);
+  r->modes = SymbolReader(c.plane + c.modeStart, c.end - c.modeStart, kWholeBuffer);
 }
 
 void startSideReaders(const OpenedPlane& p, const FlagSections& flags, PlaneReaders* r) {
@@ -25,10 +30,10 @@ void startSideReaders(const OpenedPlane& p, const FlagSections& flags, PlaneRead
   const uint32_t size = p.sideSize();
   if (flags.mode.present)
     r->modeFlags = FlagReader(side + flags.mode.bitsOffset, size - flags.mode.bitsOffset,
-                              flags.mode.defaultValue);
+                              flags.mode.defaultValue, kWholeBuffer);
   if (flags.classes.present)
     r->classFlags = FlagReader(side + flags.classes.bitsOffset, size - flags.classes.bitsOffset,
-                               flags.classes.defaultValue);
+                               flags.classes.defaultValue, kWholeBuffer);
   r->escapes = ByteCursor(side + p.layout.escapeOffset, p.layout.escapeBytes);
 }
 
@@ -115,7 +120,8 @@ bool openCurrentPlane(const uint8_t* plane, size_t size, const PlaneFormat& form
   PlaneReaders& r = out->readers;
   startStreamReaders(p.container, &r);
   startSideReaders(p, d.flags, &r);
-  if (d.quantised) r.quant = NibbleReader(side + d.quantOffset, p.sideSize() - d.quantOffset);
+  if (d.quantised)
+    r.quant = NibbleReader(side + d.quantOffset, p.sideSize() - d.quantOffset, kWholeBuffer);
   return true;
 }
 

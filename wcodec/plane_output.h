@@ -45,7 +45,7 @@ class PlaneOutput {
   uint8_t* dst_ = nullptr;
   size_t bytes_ = 0;
   Sample* samples_ = nullptr;
-  std::unique_ptr<uint8_t, FreeBytes> copy_;
+  ShimBuffer copy_;
 };
 
 }  // namespace kelvo

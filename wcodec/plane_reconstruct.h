@@ -57,13 +57,24 @@ class PlaneReconstructor {
     if (!runEnds_) return false;
     for (uint32_t t = 0; t < trees_.classCount; ++t) classTables_[t].build(*trees_.classes[t]);
     modeTable_.build(*trees_.mode);
+    // Run tables: the mode table's and one per class tree, each class one
+    // built when a stripe first uses its tree.
+    runStorage_.reset(static_cast<uint8_t*>(
+        DravoKelvo_Malloc(4u * SymbolRunTable::kEntries * (trees_.classCount + 1))));
+    if (!runStorage_) return false;
+    modeRun_.build(modeTable_, runEntries(trees_.classCount));
+    if (trees_.classCount == 1) prepareClassRun(0);
     const uint32_t groups = grid_.groups();
     const uint32_t blocks = groups + (grid_.hasTail() ? 1 : 0);
     const uint32_t tailWidth = w_ % 4;
     for (uint32_t y0 = 0; y0 < h_; y0 += 4) {
-      grid_.readBand(r_.modeFlags, r_.modes, modeTable_);
+      grid_.readBand(r_.modeFlags, r_.modes, modeRun_);
       findRuns(blocks);
-      if (quantised_ && y0 % 16 == 0) levels_.readStripe(r_.quant);
+      if (quantised_ && y0 % 16 == 0) {
+        levels_.readStripe(r_.quant);
+        if (trees_.classCount > 1)
+          for (uint32_t x = 0; x < w_; x += 16) prepareClassRun(levels_.levelAt(x));
+      }
       const uint32_t rows = h_ - y0 < 4 ? h_ - y0 : 4;
       if (K::kBlockOrder) {
         for (uint32_t g = 0; g < blocks; ++g)
@@ -95,6 +106,16 @@ class PlaneReconstructor {
     r_.escapes = h.escapes;
   }
 
+  uint32_t* runEntries(uint32_t slot) {
+    return reinterpret_cast<uint32_t*>(runStorage_.get()) + slot * SymbolRunTable::kEntries;
+  }
+  // The run table of a class tree, built on first use.
+  void prepareClassRun(uint32_t level) {
+    if (level >= trees_.classCount || (builtRuns_ >> level) & 1u) return;
+    classRuns_[level].build(classTables_[level], runEntries(level));
+    builtRuns_ |= 1u << level;
+  }
+
   // For each block of the band, where the run of equal modes it starts ends
   // (computed once per band, used by its four rows).
   void findRuns(uint32_t blocks) {
@@ -114,14 +135,16 @@ class PlaneReconstructor {
     bool ok = true;
     for (uint32_t g = 0; g < blocks && ok;) {
       // A run of copy groups is one copy: of the row above (mode 6 below
-      // row 0), or of the one sample that the first group of a mode-5 run
-      // repeats, which every later group of the run repeats too.
+      // row 0), or of the one sample that the first group of the run
+      // repeats, which every later group of the run repeats too (mode 5,
+      // and mode 6 on row 0, where both repeat the sample on the left, or 0
+      // at column 0).
       const uint8_t mode = modes[g];
-      if ((mode == wpredict::kCopyUp && y > 0) || mode == wpredict::kCopyLeft) {
+      if (wpredict::isCopyMode(mode)) {
         const uint32_t end = reinterpret_cast<const uint32_t*>(runEnds_.get())[g];
         const uint32_t x0 = 4 * g, x1 = end == blocks ? w_ : 4 * end;
         const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w_ + x0;
-        if (mode == wpredict::kCopyUp)
+        if (mode == wpredict::kCopyUp && y > 0)
           std::memcpy(out_ + p0, out_ + p0 - w_, (x1 - x0) * sizeof(Sample));
         else
           fill(p0, x1 - x0, x0 == 0 ? at(p0 - static_cast<ptrdiff_t>(w_)) : out_[p0 - 1]);
@@ -191,9 +214,18 @@ class PlaneReconstructor {
     }
   }
 
+  // n samples of value v from p0, a group at a time.
   void fill(ptrdiff_t p0, uint32_t n, uint32_t v) {
+    Sample* __restrict o = out_ + p0;
     const Sample s = static_cast<Sample>(v | K::kSetBits);
-    for (uint32_t i = 0; i < n; ++i) out_[p0 + i] = s;
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+      o[i] = s;
+      o[i + 1] = s;
+      o[i + 2] = s;
+      o[i + 3] = s;
+    }
+    for (; i < n; ++i) o[i] = s;
   }
 
   // The class table of a context: the quant level with eight trees, else
@@ -201,6 +233,42 @@ class PlaneReconstructor {
   const SymbolTable* classTable(uint32_t level) const {
     if (trees_.classCount == 1) return &classTables_[0];
     return level < trees_.classCount ? &classTables_[level] : nullptr;
+  }
+  const SymbolRunTable& classRun(uint32_t level) const {
+    return classRuns_[trees_.classCount == 1 ? 0 : level];
+  }
+
+  // The classes of the units of one group row, unit j's in byte j: one run
+  // of class symbols when the plane has no class flags and the row holds no
+  // forced escape, else unit by unit (flag bit, forced escape or symbol).
+  // The flag, class and escape streams are separate, so taking the
+  // decisions of a group row before its residuals reads each in its order.
+  template <bool Single, bool Interior>
+  bool decideClasses(HotReaders& h, uint32_t level, uint32_t x0, uint32_t y, uint32_t count,
+                     uint32_t* packed) {
+    const SymbolTable* tree = classTable(level);
+    const bool forced = K::kForcedEscape && Single && !Interior && y == 0 && x0 == 0;
+    if (!h.flags.present() && !forced) {
+      if (!tree) return false;  // a quant level with no context tree
+      *packed = h.classes.decodeRun(classRun(level), count) & 0x0F0F0F0Fu;
+      return true;
+    }
+    uint32_t classes = 0;
+    for (uint32_t j = 0; j < count; ++j) {
+      uint32_t k;
+      if (h.flags.takesDefault()) {
+        k = h.flags.defaultValue();
+        if (k > 15) return false;
+      } else if (forced && j == 0) {
+        k = 1;
+      } else {
+        if (!tree) return false;
+        k = static_cast<uint32_t>(h.classes.decode(*tree)) & 15u;
+      }
+      classes |= k << (8 * j);
+    }
+    *packed = classes;
+    return true;
   }
 
   // A neighbour that may lie before the plane.
@@ -230,22 +298,20 @@ class PlaneReconstructor {
     const ptrdiff_t p0 = static_cast<ptrdiff_t>(y) * w + x0;
     const uint32_t level = quantised_ ? levels_.levelAt(x0) : 0;
     const int32_t threshold = K::kFactor * static_cast<int32_t>(level);
-    const SymbolTable* tree = classTable(level);
     constexpr bool kSingle = M <= 2 || M == 4;
     const bool narrowRow0 = K::kNarrowRow0 && y == 0 && w_ < 4;
-    for (uint32_t u = 0; u < n; u += K::kUnit) {
+    uint32_t classes = 0;
+    if (!decideClasses<kSingle, Interior>(h, level, x0, y, (n + K::kUnit - 1) / K::kUnit, &classes))
+      return false;
+    if (classes == 0) {
+      // Class 0 throughout: every sample is its prediction (a full group's
+      // four unrolled).
+      if (!tail) return predictOnly<M, Interior>(out, x0, 4, y, p0, false);
+      return predictOnly<M, Interior>(out, x0, n, y, p0, true);
+    }
+    for (uint32_t u = 0; u < n; u += K::kUnit, classes >>= 8) {
       const uint32_t len = n - u < K::kUnit ? n - u : K::kUnit;
-      // The class decision: flag bit, forced escape or class symbol.
-      uint32_t k;
-      if (h.flags.takesDefault()) {
-        k = h.flags.defaultValue();
-        if (k > 15) return false;
-      } else if (K::kForcedEscape && kSingle && !Interior && y == 0 && x0 + u == 0) {
-        k = 1;
-      } else {
-        if (!tree) return false;  // a quant level with no context tree
-        k = static_cast<uint32_t>(h.classes.decode(*tree)) & 15u;
-      }
+      const uint32_t k = classes & 0xFFu;
       uint32_t residual = 0;
       bool absolute = false;
       if (k == 1) {
@@ -298,6 +364,24 @@ class PlaneReconstructor {
     return true;
   }
 
+  template <uint32_t M, bool Interior>
+  KELVO_HOT_INLINE bool predictOnly(Sample* __restrict out, uint32_t x0, uint32_t n, uint32_t y,
+                                    ptrdiff_t p0, bool tail) {
+    const ptrdiff_t w = static_cast<ptrdiff_t>(w_);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t x = x0 + i;
+      const ptrdiff_t p = p0 + i;
+      const uint32_t wv = Interior ? out[p - 1] : at(out, p - 1);
+      const uint32_t nv = Interior ? out[p - w] : at(out, p - w);
+      const uint32_t nwv = Interior ? out[p - w - 1] : at(out, p - w - 1);
+      const uint32_t nev = Interior ? out[p - w + 1] : at(out, p - w + 1);
+      const bool groupEnd = tail ? x + 1 == w_ : i == 3;
+      out[p] = static_cast<Sample>(predictAt<M, Interior>(x, y, p, tail, groupEnd, wv, nv, nwv, nev) |
+                                   K::kSetBits);
+    }
+    return true;
+  }
+
   // Planes narrower than 4, row 0, class 1: in modes 0, 1, 2 and 4 the first
   // pixel of the unit takes its residual byte as its value.
   static bool narrowAbsolute(uint32_t mode, uint32_t i, uint32_t residual, uint32_t* v) {
@@ -346,12 +430,16 @@ class PlaneReconstructor {
   QuantLevels levels_;
   SymbolTable classTables_[8];
   SymbolTable modeTable_;
-  std::unique_ptr<uint8_t, FreeBytes> runEnds_;  // uint32_t per block of the band
+  SymbolRunTable classRuns_[8];
+  SymbolRunTable modeRun_;
+  ShimBuffer runStorage_;  // the run tables' entries
+  uint32_t builtRuns_ = 0;                          // class run tables built, one bit per tree
+  ShimBuffer runEnds_;  // uint32_t per block of the band
 };
 
 // A plane's local table as values, in memory from the shims.
 struct LocalTableValues {
-  std::unique_ptr<uint8_t, FreeBytes> storage;
+  ShimBuffer storage;
   const uint32_t* values() const { return reinterpret_cast<const uint32_t*>(storage.get()); }
 };
 
