@@ -18,7 +18,7 @@
 namespace kelvo {
 namespace {
 
-using WorkBuffer = std::unique_ptr<uint8_t, FreeBytes>;
+using WorkBuffer = ShimBuffer;
 
 // The line values of the entry's messages.
 constexpr int kLineNoColourBuffer = 34475;

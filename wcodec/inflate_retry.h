@@ -56,9 +56,6 @@ constexpr InflateRule k24New{"PVcodecDecoder_24bits_NEW", 4, kCap100MiB, 18929, 
 constexpr InflateRule kRgb16New{"PVcodecDecoder_RGB_16bits_NEW", 50, kCap10MiB, 29082, true};
 }  // namespace inflate_rules
 
-// The older name of the shims' deleter, kept for holders written with it.
-using FreeBytes = ShimFree;
-
 // The inflated bytes that were kept, owned. Without a bound they are the
 // whole inflated stream (size == total).
 struct InflatedBlock {

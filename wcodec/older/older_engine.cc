@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/byte_cursor.h"
+#include "core/shim_buffer.h"
 #include "kelvo_shims.h"
 #include "wcodec/block_grid.h"
 #include "wcodec/older/context_classes.h"
@@ -93,7 +94,7 @@ class Decoder {
   uint32_t noColumnRuleFrom_ = UINT32_MAX;  // first row without the column-0 rule
   const uint32_t literalBytes_;
   const EntryForm literalForm_;
-  std::unique_ptr<uint8_t, FreeBytes> levels_;
+  ShimBuffer levels_;
   bool firstEscapePending_ = true;
 };
 
