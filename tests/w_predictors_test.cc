@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "support/w_plane_encoder.h"
 #include "wcodec/predictors.h"
 
 namespace kelvo::test {
@@ -22,26 +23,9 @@ TEST(WPredictors, Fold) {
     EXPECT_EQ(fold(static_cast<uint32_t>(c.v)), c.folded) << c.v;
 }
 
-// One channel, the format's formula written out plainly.
+// One channel, the format's formula written out plainly (the test encoder's).
 uint32_t reference(uint32_t mode, int w, int n, int nw, int ne) {
-  switch (mode) {
-    case 3: {
-      const int lo = std::min(w, n), hi = std::max(w, n);
-      if (nw >= hi) return lo;
-      if (nw > lo) return w + n - nw;
-      return hi;
-    }
-    case 7: return (n + w) / 2;
-    case 8: return (n + (ne + w) / 2) / 2;
-    case 9: return (nw + w) / 2;
-    case 10: return (nw + n) / 2;
-    case 11: return (ne + n) / 2;
-    case 12: return (n + w + nw + ne) / 4;
-    case 13: return std::abs(w - nw) == std::abs(n - nw) ? w : n;
-    case 14: return fold(static_cast<uint32_t>(w + n - nw));
-    case 15: return fold(static_cast<uint32_t>(w) + (static_cast<uint32_t>(w - n) >> 1));
-    default: return 0;
-  }
+  return channelPrediction(static_cast<int>(mode), w, n, nw, ne);
 }
 
 TEST(WPredictors, ModeCases) {

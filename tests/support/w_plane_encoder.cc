@@ -40,7 +40,8 @@ uint32_t foldValue(int64_t v) {
   return (u > 255 ? ~u : u) & 0xFFu;
 }
 
-// One channel of a predicting mode (3, 7 to 15), from the format's table.
+}  // namespace
+
 uint32_t channelPrediction(int mode, int w, int n, int nw, int ne) {
   switch (mode) {
     case 3: {
@@ -61,6 +62,8 @@ uint32_t channelPrediction(int mode, int w, int n, int nw, int ne) {
   }
   return 0;
 }
+
+namespace {
 
 // The decoded image as a decoder sees it while it works: samples at their
 // row-major index, 0 before the plane.

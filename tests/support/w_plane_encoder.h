@@ -35,6 +35,10 @@ namespace kelvo::test {
 enum class WPlaneKind { kColour32, kColour24, kRgb16, kOneChannel16, kOneChannel32, kGray16 };
 
 // The stored forms of a kind.
+// One channel of a predicting block mode (3, 7 to 15) from its neighbours,
+// written out plainly from the format's table; 0 for any other mode.
+uint32_t channelPrediction(int mode, int w, int n, int nw, int ne);
+
 TableEntry tableEntryOf(WPlaneKind kind);
 uint32_t literalBytesOf(WPlaneKind kind);
 uint32_t unitSamplesOf(WPlaneKind kind);
