@@ -169,6 +169,7 @@ class Encoder {
   uint32_t tableIndex(uint32_t value, bool* found);
   void putClass(int cls, int ctx);
   void putEscape(uint32_t literal);
+  void putResidual(uint32_t residual);
   void encodeGroupByte(uint8_t mode, int x0, int y, int width, bool tail);
   void encodeUnitByte(uint8_t mode, int x0, int u, int n, int y, int width, bool tail);
   void encodePixel(uint8_t mode, int x, int y, int x0, int width, bool tail);
@@ -342,6 +343,23 @@ int Encoder::context(int x, int y) const {
   return std::min(g >> 3, 15);
 }
 
+// A non-zero residual: its table class and index bits when the local table
+// holds it, else class 7 and an escape literal.
+void Encoder::putResidual(uint32_t residual) {
+  bool found;
+  const uint32_t idx = tableIndex(residual, &found);
+  if (found) {
+    uint32_t k = 0;
+    while (k < 6 && classStart(k + 1) <= idx) ++k;
+    putClass(static_cast<int>(k), 0);
+    parts_.indexBits.put(idx - classStart(k), k + enc_.base);
+    ++tableResiduals_;
+  } else {
+    putClass(7, 0);
+    putEscape(residual);
+  }
+}
+
 uint32_t Encoder::tableIndex(uint32_t value, bool* found) {
   auto it = indexOf_.find(value);
   if (it != indexOf_.end()) {
@@ -425,18 +443,7 @@ void Encoder::encodeUnitByte(uint8_t mode, int x0, int u, int n, int y, int widt
     putClass(enc_.classFlags && enc_.defaultClass >= 8 ? enc_.defaultClass : 8, 0);
     return;
   }
-  bool found;
-  const uint32_t idx = tableIndex(word, &found);
-  if (found) {
-    uint32_t k = 0;
-    while (k < 6 && classStart(k + 1) <= idx) ++k;
-    putClass(static_cast<int>(k), 0);
-    parts_.indexBits.put(idx - classStart(k), k + enc_.base);
-    ++tableResiduals_;
-  } else {
-    putClass(7, 0);
-    putEscape(word);
-  }
+  putResidual(word);
 }
 
 void Encoder::encodePixel(uint8_t mode, int x, int y, int x0, int width, bool tail) {
@@ -545,18 +552,7 @@ void Encoder::encodeGreenPixel(int x, int y) {
   }
   rec_[i] = 0xFF000000u | (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(g) << 8) |
             static_cast<uint32_t>(blue);
-  bool found;
-  const uint32_t idx = tableIndex(r, &found);
-  if (found) {
-    uint32_t k = 0;
-    while (k < 6 && classStart(k + 1) <= idx) ++k;
-    putClass(static_cast<int>(k), 0);
-    parts_.indexBits.put(idx - classStart(k), k + enc_.base);
-    ++tableResiduals_;
-  } else {
-    putClass(7, 0);
-    putEscape(r);
-  }
+  putResidual(r);
 }
 
 EncodedOlderPlane Encoder::run() {
