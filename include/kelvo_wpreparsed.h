@@ -49,7 +49,8 @@ typedef struct DecodedHeader {
   uint16_t classBase;
   uint8_t defaultClass;
   uint8_t classTreeBytes[14]; /* the 14-byte class-tree description */
-  uint32_t indexBitBytes[KELVO_DECODED_MAX_PLANES]; /* slots past the plane count are 0 */
+  /* per plane; the slots past the plane count are 0 */
+  uint32_t indexBitBytes[KELVO_DECODED_MAX_PLANES];
 } DecodedHeader;
 
 /* The same with 32-bit local-table entries. */

@@ -257,9 +257,9 @@ TEST(OlderPreParsed, DecodeFromExactSizeRecords) {
   ExactRecord<DecodedHeader> c(kDecodedHeaderBytes);
   ExactRecord<DecodedPlaneSizes> sizes(kDecodedPlaneSizesBytes);
   sizes->planeData = data.data();
-  ASSERT_EQ(MakeDecodedHeader(s.bytes.data(), c.get(), sizes.get(), 3,
-                              static_cast<int>(s.bytes.size())),
-            0);
+  ASSERT_EQ(
+      MakeDecodedHeader(s.bytes.data(), c.get(), sizes.get(), 3, static_cast<int>(s.bytes.size())),
+      0);
   KelvoDecoderInfo info{};
   info.quality = 11;
   size_t offset = 0;
