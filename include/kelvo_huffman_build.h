@@ -44,8 +44,14 @@ KELVO_API void bubbleSortAscent(uint32_t* key, int* companion, int n);
 /* A Huffman code for the 1 << bits entries of freq and sym (bits 0 to 8):
  * codes[j] and lengths[j] receive the code of symbol sym[j]; entries whose
  * symbol has no leaf are not written. The tree is built into the record's
- * workList and nodePool (element 0 is the root); release it with
- * huffmanDestroy. Returns 0. */
+ * workList and nodePool (element 0 is the root); the call makes those that
+ * are null, and huffmanDestroy releases them. Arrays the record already
+ * holds are never released here. With nLeaves 0 (a zeroed record given the
+ * caller's own arrays) they are trusted to hold 1 << bits and 2 << bits
+ * nodes; with nLeaves at least 1 << bits they are reused; with nLeaves
+ * between 1 and 1 << bits they are too small, and no code is written and the
+ * record is left unchanged, nLeaves included. Memory running short likewise
+ * writes no code and leaves the record as it was. Returns 0. */
 KELVO_API int makeCodeTable(HuffmanTree* tree, const uint32_t* freq, const int* sym, int* codes,
                             int* lengths, int bits);
 

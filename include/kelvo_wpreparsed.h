@@ -11,8 +11,18 @@
  * buffers of an earlier parse before reusing a context; after a failure
  * every pointer it holds is null. After a success its buffers (modeStream,
  * modeFlags, table, sideData) are the caller's, to release with
- * DravoKelvo_Free. `planeData` in the sizes record must hold the sum of the
- * index-bit and class-stream lengths of all planes. */
+ * DravoKelvo_Free; sideData is a plain block with nothing in front of it.
+ * The slots of the sizes record past the plane count are set to 0, as are
+ * those of indexBitBytes. `planeData` in the sizes record must hold the sum
+ * of the index-bit and class-stream lengths of all planes.
+ *
+ * The records hold only what the stream gives, so the plane decoder trusts
+ * a context and sizes record as a successful parse filled them, with
+ * `planeIndex` below the plane count of that parse: it takes the side data
+ * to hold the escape areas and class-flag bits of all four slots, the
+ * mode-flag bits and the table (the length the parse checked against the
+ * inflated data), and the mode stream, mode-flag bits and table to be as
+ * long as their counts say. */
 #ifndef KELVO_WPREPARSED_H
 #define KELVO_WPREPARSED_H
 
@@ -39,9 +49,8 @@ typedef struct DecodedHeader {
   uint16_t classBase;
   uint8_t defaultClass;
   uint8_t classTreeBytes[14]; /* the 14-byte class-tree description */
+  /* per plane; the slots past the plane count are 0 */
   uint32_t indexBitBytes[KELVO_DECODED_MAX_PLANES];
-  uint32_t sideBytes;  /* bytes of sideData */
-  uint32_t planeCount; /* planes the stream describes */
 } DecodedHeader;
 
 /* The same with 32-bit local-table entries. */
@@ -60,8 +69,6 @@ typedef struct DecodedHeader32 {
   uint8_t defaultClass;
   uint8_t classTreeBytes[14];
   uint32_t indexBitBytes[KELVO_DECODED_MAX_PLANES];
-  uint32_t sideBytes;
-  uint32_t planeCount;
 } DecodedHeader32;
 
 typedef struct DecodedPlaneSizes {
@@ -78,8 +85,9 @@ KELVO_API int MakeDecodedHeader32(const uint8_t* stream, DecodedHeader32* contex
 
 /* Decodes plane `planeIndex` (its per-plane data at planeData) into w x h
  * bytes: lossless only, so a quality other than 11 gives -1 with the output
- * untouched. Returns 0 on success, -1 on failure; the fifth argument is not
- * read. */
+ * untouched. A `planeIndex` outside the four slots, or a context without
+ * side data whose plane has escapes or class-flag bits, gives -1. Returns 0
+ * on success, -1 on failure; the fifth argument is not read. */
 KELVO_API int PVcodecDecoder_1channel_16bits_E(const uint8_t* planeData, uint8_t* out, int w, int h,
                                                int unused5, const KelvoDecoderInfo* info,
                                                const DecodedHeader* context,

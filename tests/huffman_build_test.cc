@@ -15,6 +15,7 @@
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
 #include "support/code_round_trip.h"
+#include "support/exact_record.h"
 #include "wcodec/huffman/code_builders.h"
 #include "wcodec/huffman/huffman_tree.h"
 
@@ -240,21 +241,84 @@ TEST(MakeCodeTable, RefusedArgumentsWriteNothing) {
   EXPECT_EQ(TreeTraversal(nullptr, 0, 0, sym.data(), codes.data(), lengths.data(), 4), 1);
 }
 
-// A record reused for a larger table gets arrays of the new size.
-TEST(MakeCodeTable, ReusedRecordGrowsItsArrays) {
+// A record reused for a table no larger than its last one keeps its arrays;
+// for a larger table they are too small, so it gets no codes and stays as it
+// was until the caller releases the arrays.
+TEST(MakeCodeTable, ReusedRecordKeepsItsArrays) {
   BuildTree tree;
-  codeTable(tree.get(), {3, 1}, {0, 1}, 1);
+  codeTable(tree.get(), {1, 2, 3, 4}, {0, 1, 2, 3}, 2);
+  const HuffmanTree built = tree.t;
+  const Table small = codeTable(tree.get(), {3, 1}, {0, 1}, 1);
+  EXPECT_EQ(tree.t.nodePool, built.nodePool);
+  EXPECT_EQ(tree.t.workList, built.workList);
+  EXPECT_EQ(small.lengths, (std::vector<int>{1, 1}));
+  EXPECT_EQ(tree.t.nLeaves, 2u);
+
   std::vector<uint32_t> freq(256);
   std::vector<int> sym(256);
   for (int i = 0; i < 256; ++i) freq[i] = 1 + static_cast<uint32_t>(i), sym[i] = i;
-  const Table t = codeTable(tree.get(), freq, sym, 8);
+  const HuffmanTree before = tree.t;
+  const Table refused = codeTable(tree.get(), freq, sym, 8);
+  EXPECT_EQ(std::memcmp(&tree.t, &before, sizeof before), 0);
+  EXPECT_EQ(std::count(refused.lengths.begin(), refused.lengths.end(), kUnset), 256);
+  EXPECT_EQ(std::count(refused.codes.begin(), refused.codes.end(), kUnset), 256);
+
+  huffmanDestroy(tree.get());
+  const Table grown = codeTable(tree.get(), freq, sym, 8);
   EXPECT_EQ(tree.t.nLeaves, 256u);
-  EXPECT_EQ(std::count(t.lengths.begin(), t.lengths.end(), kUnset), 0);
-  // And a smaller one keeps them.
-  HuffmanNode* pool = tree.t.nodePool;
-  const Table small = codeTable(tree.get(), {1, 1, 1, 1}, {0, 1, 2, 3}, 2);
-  EXPECT_EQ(tree.t.nodePool, pool);
-  EXPECT_EQ(small.lengths, (std::vector<int>{2, 2, 2, 2}));
+  EXPECT_EQ(std::count(grown.lengths.begin(), grown.lengths.end(), kUnset), 0);
+}
+
+// A record in a block of exactly its size, holding arrays the caller made
+// (n and 2n nodes, each in a block of exactly that size) and releases itself.
+struct CallerArrays {
+  explicit CallerArrays(uint32_t n, bool withPool = true)
+      : tree(sizeof(HuffmanTree)),
+        work(static_cast<HuffmanNode*>(std::malloc(n * sizeof(HuffmanNode)))),
+        pool(withPool ? static_cast<HuffmanNode*>(std::malloc(2 * n * sizeof(HuffmanNode)))
+                      : nullptr) {
+    tree->workList = work;
+    tree->nodePool = pool;
+  }
+  ~CallerArrays() {
+    std::free(work);
+    std::free(pool);
+  }
+  ExactRecord<HuffmanTree> tree;
+  HuffmanNode* work;
+  HuffmanNode* pool;
+};
+
+const std::vector<uint32_t> kSkewedFreq = {5, 3, 2, 1};
+const std::vector<int> kSymbols = {0, 1, 2, 3};
+
+// A zeroed record with the caller's arrays builds into them and leaves them
+// with the caller.
+TEST(MakeCodeTable, BuildsIntoTheCallersArrays) {
+  CallerArrays mine(4);
+  const Table t = codeTable(mine.tree.get(), kSkewedFreq, kSymbols, 2);
+  EXPECT_EQ(t.codes, (std::vector<int>{1, 1, 0, 1}));
+  EXPECT_EQ(t.lengths, (std::vector<int>{1, 2, 3, 3}));
+  EXPECT_EQ(mine.tree->workList, mine.work);
+  EXPECT_EQ(mine.tree->nodePool, mine.pool);
+  EXPECT_EQ(mine.tree->nLeaves, 4u);
+  EXPECT_EQ(mine.pool[0].weight, 11u);
+}
+
+// Arrays made for fewer leaves than the table has: no codes, and the record
+// is left as it was, nLeaves included.
+TEST(MakeCodeTable, ArraysTooSmallLeaveTheRecordUnchanged) {
+  for (uint32_t leaves : {1u, 2u}) {
+    SCOPED_TRACE(leaves);
+    CallerArrays mine(leaves);
+    mine.tree->nLeaves = leaves;
+    mine.tree->nSymbols = leaves;
+    const HuffmanTree before = *mine.tree.get();
+    const Table t = codeTable(mine.tree.get(), kSkewedFreq, kSymbols, 2);
+    EXPECT_EQ(std::memcmp(mine.tree.get(), &before, sizeof before), 0);
+    EXPECT_EQ(t.codes, std::vector<int>(4, kUnset));
+    EXPECT_EQ(t.lengths, std::vector<int>(4, kUnset));
+  }
 }
 
 TEST(BuilderRecords, ReleaseEverythingAndAcceptEmptyOnes) {
@@ -319,6 +383,21 @@ TEST(BuilderMemory, EachFailedAllocationWritesNothing) {
       {"code table on a used record",
        [&](const BuildAllocator& a, int* codes, int* lengths) {
          return buildCodeTable(a, shared.get(), freq.data(), sym.data(), codes, lengths, 3);
+       }},
+      // Only the node pool is made: a failure leaves the caller's work list
+      // where it was and the record as it was.
+      {"code table with the caller's work list",
+       [&](const BuildAllocator& a, int* codes, int* lengths) {
+         CallerArrays mine(8, false);
+         const HuffmanTree before = *mine.tree.get();
+         const bool built =
+             buildCodeTable(a, mine.tree.get(), freq.data(), sym.data(), codes, lengths, 3);
+         EXPECT_EQ(mine.tree->workList, mine.work);
+         if (!built) {
+           EXPECT_EQ(std::memcmp(mine.tree.get(), &before, sizeof before), 0);
+         }
+         std::free(mine.tree->nodePool);
+         return built;
        }},
       {"package-merge",
        [&](const BuildAllocator& a, int*, int* lengths) {

@@ -1,7 +1,8 @@
 // The pre-parsed-header path: header streams of one to four planes parsed
 // into a context and each plane decoded from it; every truncation of the
 // stream, bad plane counts and a failed parse leaving a clean context; the
-// refusals of the plane decoder.
+// refusals of the plane decoder; contexts and sizes records in heap blocks
+// of exactly their published size.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "kelvo_shims.h"
 #include "kelvo_wpreparsed.h"
+#include "support/exact_record.h"
 #include "support/guarded_buffer.h"
 #include "support/older_plane_writer.h"
 #include "support/preparsed_stream_writer.h"
@@ -68,7 +70,8 @@ Stream makeStream(int n, int w, int h, int flagsVariant) {
   return s;
 }
 
-void release(DecodedHeader& c) {
+template <class Context>
+void release(Context& c) {
   DravoKelvo_Free(c.modeStream);
   DravoKelvo_Free(c.modeFlags);
   DravoKelvo_Free(c.table);
@@ -171,10 +174,7 @@ TEST(OlderPreParsed, ThirtyTwoBitTable) {
   GuardedBuffer out(20);
   EXPECT_EQ(PVcodecDecoder_1channel_32bits_E(data.data(), out.data(), 5, 4, 0, 0, &c), 0);
   EXPECT_TRUE(out.untouched());
-  DravoKelvo_Free(c.modeStream);
-  DravoKelvo_Free(c.modeFlags);
-  DravoKelvo_Free(c.table);
-  DravoKelvo_Free(c.sideData);
+  release(c);
 }
 
 TEST(OlderPreParsed, PlaneDecoderRefusals) {
@@ -191,20 +191,94 @@ TEST(OlderPreParsed, PlaneDecoderRefusals) {
   info.quality = 10;  // quantised: no place for the quant levels
   EXPECT_EQ(PVcodecDecoder_1channel_16bits_E(d, out.data(), 4, 4, 0, &info, &c, &sizes, 0), -1);
   info.quality = 11;
-  for (int index : {-1, 2, 4})
+  for (int index : {-1, 4, 5})  // beyond the four slots
     EXPECT_EQ(PVcodecDecoder_1channel_16bits_E(d, out.data(), 4, 4, 0, &info, &c, &sizes, index),
               -1);
   EXPECT_EQ(PVcodecDecoder_1channel_16bits_E(d, out.data(), -4, 4, 0, &info, &c, &sizes, 0), -1);
   EXPECT_EQ(PVcodecDecoder_1channel_16bits_E(d, out.data(), 4, 4, 0, nullptr, &c, &sizes, 0), -1);
-  DecodedPlaneSizes tooLarge = sizes;
-  tooLarge.escapeBytes[0] = c.sideBytes + 1;  // past the side data
-  EXPECT_EQ(PVcodecDecoder_1channel_16bits_E(d, out.data(), 4, 4, 0, &info, &c, &tooLarge, 0), -1);
+  // A context without side data (as a failed parse leaves it) has no
+  // escapes to give.
+  DecodedHeader noSide = c;
+  noSide.sideData = nullptr;
+  EXPECT_EQ(PVcodecDecoder_1channel_16bits_E(d, out.data(), 4, 4, 0, &info, &noSide, &sizes, 0),
+            -1);
   DecodedHeader bigTable = c;
   bigTable.tableCount = 4067;
   EXPECT_EQ(PVcodecDecoder_1channel_16bits_E(d, out.data(), 4, 4, 0, &info, &bigTable, &sizes, 0),
             -1);
   EXPECT_TRUE(out.untouched());
   release(c);
+}
+
+// A caller allocates the context and the sizes record at their published
+// size: the parse writes and the decoder reads inside them, on success and
+// on failure, and the parse clears the slots of the planes the stream does
+// not have. Sizes start as garbage, as a caller's fresh block may.
+template <class Context>
+void parseIntoExactRecords(int (*parse)(const uint8_t*, Context*, DecodedPlaneSizes*, int, int),
+                           bool table32) {
+  const Stream s = makeStream(2, 6, 5, 3);
+  std::vector<OlderPlaneParts> parts;
+  for (const EncodedOlderPlane& p : s.planes) parts.push_back(p.parts);
+  const Bytes stream = writePreParsedStream(parts, table32);
+  const int length = static_cast<int>(stream.size());
+  std::vector<uint8_t> data(planeDataBytes(s));
+  for (int planes : {2, 5}) {
+    for (int hint : {length, length / 2}) {
+      SCOPED_TRACE(testing::Message() << planes << " planes, size hint " << hint);
+      ExactRecord<Context> c(kDecodedHeaderBytes, 0x5A);
+      ExactRecord<DecodedPlaneSizes> sizes(kDecodedPlaneSizesBytes, 0xEE);
+      sizes->planeData = data.data();
+      const bool good = planes == 2 && hint == length;
+      ASSERT_EQ(parse(stream.data(), c.get(), sizes.get(), planes, hint), good ? 0 : -1);
+      if (!good) {
+        EXPECT_TRUE(c.allBytes(0));
+        continue;
+      }
+      for (int k = 2; k < KELVO_DECODED_MAX_PLANES; ++k) {
+        EXPECT_EQ(c->indexBitBytes[k], 0u);
+        EXPECT_EQ(sizes->escapeBytes[k], 0u);
+        EXPECT_EQ(sizes->classBytes[k], 0u);
+        EXPECT_EQ(sizes->classFlagBytes[k], 0u);
+      }
+      release(*c.get());
+    }
+  }
+}
+
+TEST(OlderPreParsed, ParseIntoExactSizeRecords) {
+  parseIntoExactRecords<DecodedHeader>(&MakeDecodedHeader, false);
+  parseIntoExactRecords<DecodedHeader32>(&MakeDecodedHeader32, true);
+}
+
+TEST(OlderPreParsed, DecodeFromExactSizeRecords) {
+  const Stream s = makeStream(3, 7, 6, 3);
+  std::vector<uint8_t> data(planeDataBytes(s));
+  ExactRecord<DecodedHeader> c(kDecodedHeaderBytes);
+  ExactRecord<DecodedPlaneSizes> sizes(kDecodedPlaneSizesBytes);
+  sizes->planeData = data.data();
+  ASSERT_EQ(
+      MakeDecodedHeader(s.bytes.data(), c.get(), sizes.get(), 3, static_cast<int>(s.bytes.size())),
+      0);
+  KelvoDecoderInfo info{};
+  info.quality = 11;
+  size_t offset = 0;
+  for (int k = 0; k < 3; ++k) {
+    GuardedBuffer out(7 * 6);
+    EXPECT_EQ(PVcodecDecoder_1channel_16bits_E(data.data() + offset, out.data(), 7, 6, 0, &info,
+                                               c.get(), sizes.get(), k),
+              0);
+    const std::vector<uint32_t>& want = s.planes[k].decoded;
+    EXPECT_EQ(out.contents(), std::vector<uint8_t>(want.begin(), want.end())) << "plane " << k;
+    offset += c->indexBitBytes[k] + sizes->classBytes[k];
+  }
+  // The cleared fourth slot holds no streams: whatever the call gives, it
+  // stays inside the context, the side data and the output.
+  GuardedBuffer out(7 * 6);
+  PVcodecDecoder_1channel_16bits_E(data.data(), out.data(), 7, 6, 0, &info, c.get(), sizes.get(),
+                                   3);
+  EXPECT_TRUE(out.guardIntact());
+  release(*c.get());
 }
 
 }  // namespace

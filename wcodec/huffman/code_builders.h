@@ -24,9 +24,10 @@ struct BuildAllocator {
 };
 const BuildAllocator& libcBuildAllocator();
 
-// makeCodeTable. False when it wrote nothing: bad arguments, or memory ran
-// short (the copies are released; workList and nodePool stay with the
-// record, or are null).
+// makeCodeTable. False when it wrote nothing, with the record as it was:
+// bad arguments, arrays held for fewer leaves than the table has, or memory
+// ran short (what the call made is released; arrays the record held are
+// not).
 bool buildCodeTable(const BuildAllocator& alloc, HuffmanTree* tree, const uint32_t* freq,
                     const int* sym, int* codes, int* lengths, int bits);
 

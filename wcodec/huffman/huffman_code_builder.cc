@@ -23,17 +23,28 @@ void freeBuildArrays(HuffmanTree* tree) {
   tree->nodePool = nullptr;
 }
 
-// workList of n nodes and nodePool of 2n. Arrays left by an earlier build are
-// kept when that build had at least n leaves, else made anew.
-bool ensureBuildArrays(const BuildAllocator& alloc, HuffmanTree* tree, uint32_t previousLeaves,
-                       uint32_t n) {
-  if (previousLeaves < n) freeBuildArrays(tree);
+// Puts the record back as it was before a build that failed, releasing the
+// arrays that build made and no others.
+void undoBuild(HuffmanTree* tree, const HuffmanTree& before) {
+  if (tree->workList != before.workList) std::free(tree->workList);
+  if (tree->nodePool != before.nodePool) std::free(tree->nodePool);
+  *tree = before;
+}
+
+// workList of n nodes and nodePool of 2n; the missing ones are made here.
+// Arrays the record already holds stay its owner's: they are trusted to hold
+// n and 2n nodes when the record counts no leaves (a zeroed record given the
+// caller's arrays) or at least n; with fewer they are too small and nothing
+// is made. False leaves the record as it was.
+bool ensureBuildArrays(const BuildAllocator& alloc, HuffmanTree* tree, uint32_t n) {
+  if ((tree->workList || tree->nodePool) && tree->nLeaves != 0 && tree->nLeaves < n) return false;
+  const HuffmanTree before = *tree;
   if (!tree->workList)
     tree->workList = static_cast<HuffmanNode*>(alloc.calloc(n, sizeof(HuffmanNode)));
   if (!tree->nodePool)
     tree->nodePool = static_cast<HuffmanNode*>(alloc.calloc(2 * size_t{n}, sizeof(HuffmanNode)));
   if (tree->workList && tree->nodePool) return true;
-  freeBuildArrays(tree);
+  undoBuild(tree, before);
   return false;
 }
 
@@ -49,20 +60,22 @@ bool buildCodeTable(const BuildAllocator& alloc, HuffmanTree* tree, const uint32
   if (!tree || !freq || !sym || !codes || !lengths || bits < 0 || bits > kMaxHuffmanBits)
     return false;
   const uint32_t n = 1u << bits;
-  const uint32_t previousLeaves = tree->nLeaves;
-  tree->nSymbols = n;
-  tree->nLeaves = n;
-  tree->shiftBits = static_cast<uint32_t>(16 - bits);
-  if (!ensureBuildArrays(alloc, tree, previousLeaves, n)) return false;
+  const HuffmanTree before = *tree;
+  if (!ensureBuildArrays(alloc, tree, n)) return false;
   auto* sortedFreq = static_cast<uint32_t*>(alloc.calloc(n, sizeof(uint32_t)));
   auto* sortedSym = static_cast<int*>(alloc.calloc(n, sizeof(int)));
   const bool copied = sortedFreq && sortedSym;
   if (copied) {
+    tree->nSymbols = n;
+    tree->nLeaves = n;
+    tree->shiftBits = static_cast<uint32_t>(16 - bits);
     std::memcpy(sortedFreq, freq, n * sizeof(uint32_t));
     std::memcpy(sortedSym, sym, n * sizeof(int));
     bubbleSort(sortedFreq, sortedSym, static_cast<int>(n));
     MakeHuffmanTree(tree, sortedFreq, sortedSym);
     TreeTraversal(&tree->nodePool[0], 0, 0, sym, codes, lengths, static_cast<int>(n));
+  } else {
+    undoBuild(tree, before);
   }
   std::free(sortedFreq);
   std::free(sortedSym);

@@ -5,6 +5,7 @@
 #include "core/byte_cursor.h"
 #include "kelvo_wpreparsed.h"
 #include "wcodec/older/older_engine.h"
+#include "wcodec/older/preparsed_side.h"
 
 namespace kelvo::older {
 namespace {
@@ -51,19 +52,18 @@ bool decodePlane(const uint8_t* data, uint8_t* out, int w, int h, const KelvoDec
   if (!data || !out || !info || !c || !sizes || w < 0 || h < 0) return false;
   // No location is defined for the quant levels of a quantised plane.
   if (info->quality != kLosslessQuality) return false;
-  if (planeIndex < 0 || static_cast<uint32_t>(planeIndex) >= c->planeCount ||
-      c->planeCount > KELVO_DECODED_MAX_PLANES)
-    return false;
+  if (planeIndex < 0 || planeIndex >= KELVO_DECODED_MAX_PLANES) return false;
   if (c->tableCount > kFixedTableEntries || (c->tableCount > 0 && !c->table)) return false;
   const uint32_t k = static_cast<uint32_t>(planeIndex);
 
-  // This plane's escapes and class-flag bits in the side data.
-  uint64_t at = 0;
-  for (uint32_t j = 0; j < k; ++j)
-    at += static_cast<uint64_t>(sizes->escapeBytes[j]) + sizes->classFlagBytes[j];
+  // This plane's escapes and class-flag bits in the side data, which holds
+  // the parts of all four slots (those past the parse's plane count are 0),
+  // the mode-flag bits and the table.
+  const uint64_t at = planeSideBytes(*sizes, k);
   const uint64_t escapes = sizes->escapeBytes[k], classFlags = sizes->classFlagBytes[k];
+  const uint64_t sideBytes = c->sideData ? sideDataBytes(*c, *sizes) : 0;
   if (!fitsIn(static_cast<int64_t>(at), static_cast<int64_t>(escapes + classFlags),
-              c->sideData ? c->sideBytes : 0))
+              static_cast<int64_t>(sideBytes)))
     return false;
   if ((c->modeBytes > 0 && !c->modeStream) ||
       ((c->flags & 1) && c->modeFlagBytes > 0 && !c->modeFlags))

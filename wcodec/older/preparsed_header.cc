@@ -11,6 +11,7 @@
 #include "kelvo_shims.h"
 #include "kelvo_wpreparsed.h"
 #include "wcodec/inflate_retry.h"
+#include "wcodec/older/preparsed_side.h"
 
 namespace kelvo::older {
 namespace {
@@ -37,7 +38,10 @@ bool parse(const uint8_t* stream, Context* c, DecodedPlaneSizes* sizes, int plan
     return false;
   const uint32_t n = static_cast<uint32_t>(planes);
   ByteCursor cur(stream, static_cast<size_t>(sizeHint));
-  c->planeCount = n;
+  // The slots past the plane count stay 0 (the context's own are cleared),
+  // so a reader of the records can sum over all four.
+  for (uint32_t k = n; k < KELVO_DECODED_MAX_PLANES; ++k)
+    sizes->escapeBytes[k] = sizes->classBytes[k] = sizes->classFlagBytes[k] = 0;
   c->classBase = cur.u16le();
   for (uint32_t k = 0; k < n; ++k) c->indexBitBytes[k] = cur.u32le();
   c->tableCount = cur.u32le();
@@ -58,11 +62,8 @@ bool parse(const uint8_t* stream, Context* c, DecodedPlaneSizes* sizes, int plan
 
   const uint8_t* modeStream = cur.take(c->modeBytes);
   uint64_t planeData = 0;
-  uint64_t sidePlanes = 0;  // escape areas and class-flag bits of all planes
-  for (uint32_t k = 0; k < n; ++k) {
+  for (uint32_t k = 0; k < n; ++k)
     planeData += static_cast<uint64_t>(c->indexBitBytes[k]) + sizes->classBytes[k];
-    sidePlanes += static_cast<uint64_t>(sizes->escapeBytes[k]) + sizes->classFlagBytes[k];
-  }
   const uint8_t* data = cur.take(planeData);
   const uint32_t zlibBytes = cur.u32le();
   const uint8_t* zlib = cur.take(zlibBytes);
@@ -74,8 +75,9 @@ bool parse(const uint8_t* stream, Context* c, DecodedPlaneSizes* sizes, int plan
   if (planeData > 0) std::memcpy(sizes->planeData, data, static_cast<size_t>(planeData));
 
   // Only the side data the context can address is kept.
-  const uint64_t tableAt = sidePlanes + c->modeFlagBytes;
-  const uint64_t sideNeed = tableAt + static_cast<uint64_t>(c->tableCount) * sizeof(Entry);
+  const uint64_t modeFlagsAt = planeSideBytes(*sizes, n);
+  const uint64_t tableAt = sideTableOffset(*c, *sizes);
+  const uint64_t sideNeed = sideDataBytes(*c, *sizes);
   InflateKeep keep;
   keep.head = sideNeed;
   InflatedBlock side;
@@ -86,7 +88,7 @@ bool parse(const uint8_t* stream, Context* c, DecodedPlaneSizes* sizes, int plan
   if (modeFlags) {
     c->modeFlags = zeroed(c->modeFlagBytes);
     if (!c->modeFlags) return false;
-    std::memcpy(c->modeFlags, s + sidePlanes, c->modeFlagBytes);
+    std::memcpy(c->modeFlags, s + modeFlagsAt, c->modeFlagBytes);
   }
   c->table = reinterpret_cast<Entry*>(zeroed(static_cast<uint64_t>(c->tableCount) * sizeof(Entry)));
   if (!c->table) return false;
@@ -94,7 +96,6 @@ bool parse(const uint8_t* stream, Context* c, DecodedPlaneSizes* sizes, int plan
   c->sideData = zeroed(side.size);
   if (!c->sideData) return false;
   std::memcpy(c->sideData, s, side.size);
-  c->sideBytes = side.size;
   return true;
 }
 
