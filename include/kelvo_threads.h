@@ -26,7 +26,9 @@ KELVO_API int createOrvixThreadManager(int threadCount);
  * header's totalFrameNumber, width, height, padding and raw_type. A chain
  * of frame lengths that leaves the input, a frame count below 1, sizes
  * beyond 32 bits or a failed allocation leave a table that schedules no
- * frame. Nothing without a manager. */
+ * frame. Nothing without a manager. The manager then serves ani until it
+ * is destroyed: destroying ani, with KelvoDecDestroyAniInfo or with
+ * KelvoDecCommon_DestroyAniInfo, destroys the manager first. */
 KELVO_API void setThreadData(void* ani, KelvoDecoderHeader* header);
 
 /* Starts a pass from frame 0 once no job of an earlier pass is queued or
