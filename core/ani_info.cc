@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ani_destroy_hook.h"
 #include "core/ani_info_private.h"
 #include "core/ani_input.h"
 #include "core/clamp.h"
@@ -198,6 +199,9 @@ extern "C" KELVO_API KelvoDecoderAniInfo* KelvoDecCommon_CreateAniInfo(const voi
 
 extern "C" KELVO_API void KelvoDecCommon_DestroyAniInfo(KelvoDecoderAniInfo* ani) {
   if (!ani) return;
+  // A frame-ahead manager serving this record ends first: its workers read
+  // through the record's input and buffers.
+  kelvo::runAniDestroyHook(ani);
   if (ani->input_type == KL_INPUT_FILE) {
     if (ani->filehandler) DravoKelvo_Fclose(ani->filehandler);
     DravoKelvo_Free(ani->pReadbuffer);

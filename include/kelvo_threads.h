@@ -26,7 +26,9 @@ KELVO_API int createOrvixThreadManager(int threadCount);
  * header's totalFrameNumber, width, height, padding and raw_type. A chain
  * of frame lengths that leaves the input, a frame count below 1, sizes
  * beyond 32 bits or a failed allocation leave a table that schedules no
- * frame. Nothing without a manager. */
+ * frame. Nothing without a manager. The manager then serves ani until it
+ * is destroyed: destroying ani, with KelvoDecDestroyAniInfo or with
+ * KelvoDecCommon_DestroyAniInfo, destroys the manager first. */
 KELVO_API void setThreadData(void* ani, KelvoDecoderHeader* header);
 
 /* Starts a pass from frame 0 once no job of an earlier pass is queued or
@@ -197,13 +199,14 @@ struct threadData {
   int32_t state;
   int32_t slotIndex;
   int32_t result;
-  /* The animation's geometry and the slot capacity, which bound the job. */
-  int32_t frameWidth;
-  int32_t frameHeight;
-  uint32_t slotBytes;
 };
 
-/* The job that decodes one frame on a worker; volatile. */
+/* The job that decodes one frame on a worker; volatile. A job made by
+ * createKelvoJob knows only its entry: it trusts the entry's slot to hold
+ * what the W frame entry writes for the frame that its own header describes
+ * (its width x height at the bytes per pixel of its kind), and that header
+ * alone bounds the decode. The jobs the manager schedules are bounded by
+ * the animation's geometry and slot size as well. */
 class KELVO_API KelvoJob : public OrvixTask {
  public:
   threadData* mData;
@@ -233,8 +236,15 @@ class KELVO_API OrvixThreadManager {
   /* The caller's input when the table was built, to tell animations apart. */
   const uint8_t* mInputBase;
   int32_t mInputSize;
+  /* The animation's geometry and the slot size, which bound every job the
+   * manager schedules: a frame of another size fails. */
+  int32_t mFrameWidth;
+  int32_t mFrameHeight;
+  uint32_t mSlotBytes;
 
-  /* A manager with a pool of workers threads, or null. */
+  /* A manager with a pool of workers threads, or null. With 0 workers the
+   * pool takes no job: every frame the manager schedules fails at once
+   * with -1, so no call waits for it. */
   static OrvixThreadManager* createOrvixThreadManager(int workers);
   static void destroyOrvixThreadManager(OrvixThreadManager* manager);
 

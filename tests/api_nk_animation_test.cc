@@ -6,12 +6,15 @@
 // after it, scaled frames and a second animation after the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
+#include "kelvo_ani.h"
 #include "kelvo_api.h"
 #include "kelvo_nk.h"
+#include "kelvo_threads.h"
 #include "kelvo_types.h"
 #include "support/guarded_buffer.h"
 #include "support/nk_container_writer.h"
@@ -214,6 +217,42 @@ TEST(NkAnimationApi, SecondAnimationAfterTheFirst) {
     }
     EXPECT_TRUE(finishesInTime([&] { KelvoDecDestroyAniInfo(ani); }));
   }
+}
+
+// The low-level destroy of a record in play ends the manager that serves
+// it, as the public destroy does: its workers no longer read the caller's
+// buffer, which the caller then fills with another animation of the same
+// size. A new record over it, which the allocator often places at the
+// destroyed record's address, plays the new frames, not the old table.
+TEST(NkAnimationApi, LowLevelDestroyEndsTheManagerOfItsRecord) {
+  const NkAnimation first = buildAnimation(Kind::kArgbStored, 9);
+  const NkAnimation second = buildAnimation(Kind::kPaletteRaw, 3);
+  ASSERT_LT(second.stream.size(), first.stream.size());
+  Bytes buffer = first.stream;
+  const int size = static_cast<int>(buffer.size());
+  KelvoDecoderAniInfo* ani = KelvoDecCreateAniInfo(buffer.data(), KL_INPUT_MEMORY, size);
+  ASSERT_NE(ani, nullptr);
+  GuardedBuffer out(kPixels * 4);
+  expectResult(frameCall(ani, out.data()), first, 0, false);
+  EXPECT_EQ(out.contents(), first.expected[0]);
+  // Frames 1 to 4 are in work now. The destroy runs on this thread, whose
+  // next allocation of the record's size may well return the same block.
+  KelvoDecCommon_DestroyAniInfo(ani);
+  EXPECT_EQ(getKelvoDecoderAniInfo(0), nullptr) << "the manager ended with its record";
+
+  std::fill(buffer.begin(), buffer.end(), 0);
+  std::copy(second.stream.begin(), second.stream.end(), buffer.begin());
+  KelvoDecoderAniInfo* again = KelvoDecCreateAniInfo(buffer.data(), KL_INPUT_MEMORY, size);
+  ASSERT_NE(again, nullptr);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 0; k < 3; ++k) {
+      GuardedBuffer next(kPixels * 4);
+      expectResult(frameCall(again, next.data()), second, k, k == 2);
+      EXPECT_EQ(next.contents(), second.expected[k]) << "pass " << pass << " frame " << k;
+      EXPECT_TRUE(next.guardIntact());
+    }
+  }
+  EXPECT_TRUE(finishesInTime([&] { KelvoDecDestroyAniInfo(again); }));
 }
 
 // A frame whose plane runs past the input fails where it stands; the

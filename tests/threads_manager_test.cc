@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -463,6 +464,85 @@ TEST_F(FrameManager, FrameWhoseJobThePoolRefusesFailsAtOnce) {
   gate.open();
   destoryOrvixThreadManager();
   EXPECT_EQ(gStep.calls, 0);
+}
+
+// A manager the member makes with no workers: its pool would keep every
+// job queued, so each frame it schedules fails at once with -1, and neither
+// the delivery nor a later pass waits for a frame no worker will decode.
+TEST_F(FrameManager, ManagerWithoutWorkersWaitsForNothing) {
+  const Bytes stream = fakeAnimation(plainFrames(3));
+  KelvoDecoderAniInfo* ani = open(stream);
+  ASSERT_NE(ani, nullptr);
+  KelvoDecoderHeader header = headerOf(stream);
+  OrvixThreadManager* m = OrvixThreadManager::createOrvixThreadManager(0);
+  ASSERT_NE(m, nullptr) << "the member still makes its manager";
+  m->setThreadData(ani, &header);
+  uint8_t out[kFrameBytes];
+  LogCapture log;
+  const bool done = finishesInTime([&] {
+    m->startThreads();
+    EXPECT_EQ(m->checkDecodeQueue(out), -1);
+    EXPECT_EQ(m->checkDecodeQueue(out), -1) << "the failure stays until the next pass";
+    m->startThreads();
+    EXPECT_EQ(m->checkDecodeQueue(out), -1);
+  });
+  // A stuck call still polls the manager: it is left to that thread.
+  ASSERT_TRUE(done) << "a call waited for a frame that no worker decodes";
+  EXPECT_TRUE(log.has("Decoding Fail, mCurrnetFrame:0,ret:-1)", "KelvoVDecoderLow"));
+  EXPECT_EQ(m->checkDecodeQueue(0), 1) << "frame 0 is decoded, as a failure";
+  OrvixThreadManager::destroyOrvixThreadManager(m);
+  EXPECT_EQ(gStep.calls, 0);
+}
+
+// A caller's table of frame entries of six fields each, in one heap block
+// that ends where the last entry ends: jobs made by the exported factory
+// run over it on a pool, read nothing outside their own entry, and decode
+// each frame into a slot that its own header sizes.
+TEST_F(FrameManager, ExportedJobsStayInsideACallersEntries) {
+  // Two pointers and four 32-bit words.
+  constexpr size_t kEntryBytes = 2 * sizeof(void*) + 4 * sizeof(int32_t);
+  const std::vector<FakeFrame> frames = plainFrames(3);
+  const Bytes stream = fakeAnimation(frames);
+  KelvoDecoderAniInfo* ani = open(stream);
+  ASSERT_NE(ani, nullptr);
+  const size_t n = frames.size();
+  std::unique_ptr<unsigned char[]> block(new unsigned char[n * kEntryBytes]);
+  std::vector<KelvoDecoderAniInfo> copies(n, *ani);
+  std::vector<GuardedBuffer> slots(n, GuardedBuffer(kFrameBytes));
+  std::vector<uint8_t*> slotPointers;
+  for (GuardedBuffer& s : slots) slotPointers.push_back(s.data());
+  std::vector<threadData*> entries;
+  uint32_t offset = 0;
+  for (size_t k = 0; k < n; ++k) {
+    auto* e = new (block.get() + k * kEntryBytes) threadData;
+    e->pAniInfo = &copies[k];
+    e->pSlot = &slotPointers[k];
+    e->frameOffset = offset;
+    e->state = 1;
+    e->slotIndex = static_cast<int32_t>(k);
+    e->result = 0;
+    entries.push_back(e);
+    offset += loadU32LE(stream.data() + offset + 12);
+  }
+  OrvixThreadPool* pool = OrvixThreadPool::createOrvixThreadPool(2);
+  ASSERT_NE(pool, nullptr);
+  for (threadData* e : entries) {
+    KelvoJob* job = KelvoJob::createKelvoJob(e);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(pool->run(job, nullptr, false), 0);
+  }
+  EXPECT_TRUE(waitUntil([&] {
+    return std::all_of(entries.begin(), entries.end(), [](threadData* e) {
+      return __atomic_load_n(&e->state, __ATOMIC_ACQUIRE) == 3;
+    });
+  }));
+  OrvixThreadPool::destroyOrvixThreadPool(pool);
+  for (size_t k = 0; k < n; ++k) {
+    EXPECT_EQ(entries[k]->result, frames[k].result) << k;
+    EXPECT_EQ(entries[k]->slotIndex, static_cast<int32_t>(k));
+    EXPECT_EQ(slots[k].contents(), filled(frames[k].fill)) << k;
+    EXPECT_TRUE(slots[k].guardIntact()) << k;
+  }
 }
 
 // Only the animation the manager was set up for is served: a later frame of

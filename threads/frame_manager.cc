@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "kelvo_shims.h"
 #include "kelvo_threads.h"
+#include "threads/frame_job.h"
 #include "threads/frame_table.h"
 #include "threads/manager_internal.h"
 
@@ -35,16 +36,22 @@ void sleepOneMillisecond() {
 
 bool hasTable(const OrvixThreadManager* m) { return m->mThreadData && m->mFrameCount > 0; }
 
-// Gives frame k the slot and queues its job. A job that cannot be made or
-// that the pool refuses marks the frame decoded with the result -1, so
-// that nobody waits for it.
+// A pool without workers would keep every job queued for ever.
+bool poolRunsJobs(const OrvixThreadPool* pool) { return pool && pool->num_of_threads > 0; }
+
+// Gives frame k the slot and queues its job. A job that cannot be made, or
+// that the pool refuses or would never run, marks the frame decoded with
+// the result -1, so that nobody waits for it.
 void schedule(OrvixThreadManager* m, int32_t k, int32_t slot) {
   threadData& entry = m->mThreadData[k];
   entry.slotIndex = slot;
   entry.pSlot = &m->mSlots[slot];
   entry.result = 0;
   __atomic_store_n(&entry.state, kQueued, __ATOMIC_RELAXED);
-  KelvoJob* job = KelvoJob::createKelvoJob(&entry);
+  KelvoJob* job =
+      poolRunsJobs(m->mThreadPool)
+          ? createBoundedFrameJob(&entry, {m->mFrameWidth, m->mFrameHeight, m->mSlotBytes})
+          : nullptr;
   if (job && m->mThreadPool->run(job, nullptr, false) == 0) return;
   KelvoJob::destoryTKelvoJob(job);
   entry.result = -1;

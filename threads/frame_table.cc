@@ -105,11 +105,11 @@ bool buildTable(OrvixThreadManager* m, KelvoDecoderAniInfo* ani, const KelvoDeco
     entry.slotIndex = -1;
     entry.pSlot = nullptr;
     entry.result = 0;
-    entry.frameWidth = static_cast<int32_t>(width);
-    entry.frameHeight = static_cast<int32_t>(height);
-    entry.slotBytes = static_cast<uint32_t>(slotBytes);
   }
   m->mFrameBytes = static_cast<uint32_t>(frameBytes);
+  m->mFrameWidth = static_cast<int32_t>(width);
+  m->mFrameHeight = static_cast<int32_t>(height);
+  m->mSlotBytes = static_cast<uint32_t>(slotBytes);
   for (int i = 0; i < kSlotCount; ++i) {
     m->mSlots[i] = static_cast<uint8_t*>(allocBlock(slotBytes, true));
     if (!m->mSlots[i]) return false;
@@ -135,6 +135,9 @@ void releaseFrameTable(OrvixThreadManager* m) {
   m->mWholeInput = nullptr;
   m->mFrameCount = -1;
   m->mFrameBytes = 0;
+  m->mFrameWidth = 0;
+  m->mFrameHeight = 0;
+  m->mSlotBytes = 0;
 }
 
 }  // namespace kelvo

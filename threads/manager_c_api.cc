@@ -1,4 +1,5 @@
 // The manager's C functions, over the one process-wide manager.
+#include "core/ani_destroy_hook.h"
 #include "kelvo_threads.h"
 #include "threads/manager_internal.h"
 
@@ -8,6 +9,12 @@ namespace {
 // Process-wide and unlocked: one NK animation plays at a time, driven from
 // one thread at a time.
 OrvixThreadManager* pOrvixThreadManager = nullptr;
+
+// The record layer's destroy hook: the manager ends with the record it
+// serves, before that record's buffers are freed.
+void endManagerOfRecord(const KelvoDecoderAniInfo* ani) {
+  if (pOrvixThreadManager && pOrvixThreadManager->mAniInfo == ani) destoryOrvixThreadManager();
+}
 
 }  // namespace
 
@@ -22,7 +29,10 @@ KELVO_API int createOrvixThreadManager(int threadCount) {
   if (pOrvixThreadManager) return -2;
   if (threadCount == 0) return -1;
   pOrvixThreadManager = OrvixThreadManager::createOrvixThreadManager(threadCount);
-  return pOrvixThreadManager ? 1 : -1;
+  if (!pOrvixThreadManager) return -1;
+  // The low-level destroy of the record it will serve ends it too.
+  kelvo::setAniDestroyHook(&kelvo::endManagerOfRecord);
+  return 1;
 }
 
 KELVO_API void setThreadData(void* ani, KelvoDecoderHeader* header) {
