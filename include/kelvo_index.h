@@ -67,8 +67,9 @@ KELVO_API int KelvoIndexDecoder_getAniSizeAtIndex(KelvoIndexHeader* h, int index
  * record's memory copy; otherwise it is read from the file into the buffer
  * *out points to, which holds at least the entry's size. Returns the size.
  * In memory, an entry must lie inside the copy: within the file's real size
- * for the copy the last loadAll parse made (while the record still holds
- * it), else within fileSize; otherwise the result is -7. */
+ * for the copy the last loadAll parse made, while the record's fileBuffer
+ * holds that copy's address, else within fileSize; otherwise the result is
+ * -7. */
 KELVO_API int KelvoIndexDecoder_getAnimationBuffer(uint8_t** out, KelvoIndexHeader* h, int index,
                                                    int fileSize, int inMemory);
 

@@ -429,8 +429,11 @@ TEST(IndexContainer, RecordsTheCallerFilledAreReadAndFreedInPlace) {
       if (libraryMade) {
         ContainerFile file(k.file);
         ASSERT_EQ(KelvoIndexDecoder_parseHeader(&h, file.path(), 1), fileSize);
-        std::free(h->fileBuffer);
+        // The new block is made before the copy is freed, so that it lies
+        // elsewhere: a buffer at the copy's address counts as the copy.
+        uint8_t* copy = h->fileBuffer;
         h->fileBuffer = heapBlock(k.file.data(), k.file.size());
+        std::free(copy);
       } else {
         h = handFilled(k.file, k.names);
         nVersionCode = k.names.empty() ? 0 : 1;
