@@ -3,16 +3,13 @@
 // size), so their field order and size are pinned here for every word size.
 #include <cstddef>
 
+#include "core/record_layout.h"
 #include "kelvo_index.h"
 #include "kelvo_records.h"
 
 namespace {
 
-constexpr size_t P = sizeof(void*);
-constexpr size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
-// The size a record has with 32-bit and with 64-bit pointers.
-constexpr size_t perWord(size_t size32, size_t size64) { return P == 4 ? size32 : size64; }
-static_assert(P == 4 || P == 8, "pointers of 32 or 64 bits");
+using namespace kelvo::layout;
 
 // VDec_info: twenty ints, the animation pointer, three ints.
 static_assert(offsetof(VDec_info, multiFrame) == 0);

@@ -4,14 +4,13 @@
 // keep fields of its own behind the given ones, so only their offsets are.
 #include <cstddef>
 
+#include "core/record_layout.h"
 #include "kelvo_huffman.h"
 #include "kelvo_huffman_build.h"
 
 namespace {
 
-constexpr size_t P = sizeof(void*);
-constexpr size_t perWord(size_t size32, size_t size64) { return P == 4 ? size32 : size64; }
-static_assert(P == 4 || P == 8, "pointers of 32 or 64 bits");
+using namespace kelvo::layout;
 
 // HuffmanNode: two 32-bit values and two child pointers.
 static_assert(offsetof(HuffmanNode, weight) == 0);
