@@ -6,7 +6,30 @@
 #    on Android; our stand-ins in platform/ everywhere else.
 #  - On the host: the Java class in a jar and the bridge's tests in a JVM
 #    (tests/jvm).
+#  - The host JDK: JAVA_HOME when it is set, else the JDK of the javac on
+#    PATH (through its symlinks), else the pinned folder below. CMake's JNI
+#    and Java modules are pointed at it, so a plain configure needs no
+#    environment.
 set(KELVO_JDK_HINT /usr/lib/jvm/java-17-openjdk-amd64)
+
+if(NOT ANDROID AND NOT JAVA_HOME)
+  if(NOT "$ENV{JAVA_HOME}" STREQUAL "")
+    file(TO_CMAKE_PATH "$ENV{JAVA_HOME}" JAVA_HOME)
+  else()
+    find_program(KELVO_JAVAC javac PATHS ENV PATH NO_DEFAULT_PATH)
+    if(KELVO_JAVAC)
+      file(REAL_PATH "${KELVO_JAVAC}" kelvo_javac)
+      get_filename_component(kelvo_jdk "${kelvo_javac}" DIRECTORY)
+      get_filename_component(kelvo_jdk "${kelvo_jdk}" DIRECTORY)
+    endif()
+    if(KELVO_JAVAC AND EXISTS "${kelvo_jdk}/include/jni.h")
+      set(JAVA_HOME "${kelvo_jdk}")
+    else()
+      set(JAVA_HOME "${KELVO_JDK_HINT}")
+    endif()
+  endif()
+  message(STATUS "JDK: ${JAVA_HOME}")
+endif()
 
 if(ANDROID)
   find_package(JNI REQUIRED)
@@ -18,11 +41,9 @@ if(ANDROID)
   cmake_language(DEFER CALL target_link_libraries KelvoDecoder PRIVATE log jnigraphics)
   cmake_language(DEFER CALL target_link_libraries kelvo_static PUBLIC log jnigraphics)
 elseif(CMAKE_CROSSCOMPILING)
-  find_path(KELVO_JNI_INCLUDE_DIR jni.h
-            PATHS $ENV{JAVA_HOME}/include ${KELVO_JDK_HINT}/include
+  find_path(KELVO_JNI_INCLUDE_DIR jni.h PATHS ${JAVA_HOME}/include
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  find_path(KELVO_JNI_MD_INCLUDE_DIR jni_md.h
-            PATHS $ENV{JAVA_HOME}/include/linux ${KELVO_JDK_HINT}/include/linux
+  find_path(KELVO_JNI_MD_INCLUDE_DIR jni_md.h PATHS ${JAVA_HOME}/include/linux
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT KELVO_JNI_INCLUDE_DIR OR NOT KELVO_JNI_MD_INCLUDE_DIR)
     message(FATAL_ERROR "jni.h not found: set JAVA_HOME to a JDK")

@@ -63,31 +63,39 @@ class MemorySource : public TableSource {
   ByteCursor cursor_;
 };
 
-// The memory copy of a container keeps the container's real size in front
-// of its bytes, so that a lookup can bound an entry by it whatever size the
-// caller passes.
-constexpr int64_t kSizeTagBytes = 8;
+// The one memory copy served at a time: the record and buffer the library
+// made it for, and the container's real size. A lookup bounds an entry by
+// that size whatever size the caller passes, as long as the record still
+// holds that buffer; the buffer itself is a plain block, so a record whose
+// fileBuffer the caller set is freed and read like any other.
+struct CopyState {
+  const KelvoIndexHeader* record = nullptr;
+  const uint8_t* buffer = nullptr;
+  int64_t size = 0;
+};
+CopyState gCopy;
 
-// A buffer for a copy of size bytes (and the 10 spare bytes behind them),
-// tagged with size; null when memory is short.
+// A buffer for a copy of size bytes and the 10 spare bytes behind them;
+// null when memory is short.
 uint8_t* allocCopy(int64_t size) {
-  auto* block = static_cast<uint8_t*>(
-      std::malloc(static_cast<size_t>(kSizeTagBytes + size + kHeaderBytes)));
-  if (!block) return nullptr;
-  std::memcpy(block, &size, sizeof size);
-  return block + kSizeTagBytes;
+  return static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size + kHeaderBytes)));
 }
 
-int64_t copySize(const uint8_t* copy) {
-  int64_t size;
-  std::memcpy(&size, copy - kSizeTagBytes, sizeof size);
-  return size;
+// Names h's copy of size bytes as the one the lookups know the size of.
+void keepCopy(const KelvoIndexHeader* h, int64_t size) { gCopy = {h, h->fileBuffer, size}; }
+
+// The bytes of h->fileBuffer a lookup may reach: the real size when the
+// library made that buffer for h, else the caller's fileSize.
+int64_t copyBound(const KelvoIndexHeader* h, int fileSize) {
+  if (gCopy.record == h && gCopy.buffer == h->fileBuffer) return gCopy.size;
+  return fileSize;
 }
 
 void releaseRecord(KelvoIndexHeader* h) {
   if (!h) return;
+  if (gCopy.record == h) gCopy = CopyState{};
   if (h->file) std::fclose(h->file);
-  if (h->fileBuffer) std::free(h->fileBuffer - kSizeTagBytes);
+  std::free(h->fileBuffer);
   std::free(h->offsets);
   std::free(h->nameLengths);
   if (h->names) {
@@ -213,6 +221,7 @@ int parseIndexMemory(const uint8_t* data, int64_t size, KelvoIndexHeader** out) 
     return rc;
   }
   std::memcpy(h->fileBuffer, data, static_cast<size_t>(size));
+  keepCopy(h, size);
   *out = h;
   return static_cast<int>(size);
 }
@@ -258,6 +267,7 @@ KELVO_API int KelvoIndexDecoder_parseHeader(KelvoIndexHeader** out, const char* 
     if (rc == 0) {
       std::fclose(h->file);
       h->file = nullptr;
+      keepCopy(h, fileSize);
     }
   }
   if (rc < 0) {
@@ -288,8 +298,9 @@ KELVO_API int KelvoIndexDecoder_getAnimationBuffer(uint8_t** out, KelvoIndexHead
   const int32_t size = kelvo::locate(h, index, fileSize, &start);
   if (size < 0) return size;
   if (inMemory) {
-    // The entry must lie inside the copy, whatever fileSize claims.
-    if (!h->fileBuffer || !kelvo::fitsIn(start, size, kelvo::copySize(h->fileBuffer)))
+    // The entry must lie inside the copy: its real size for a copy the
+    // library made, else the fileSize the caller vouches for.
+    if (!h->fileBuffer || !kelvo::fitsIn(start, size, kelvo::copyBound(h, fileSize)))
       return KELVO_INDEX_BAD_SOURCE;
     *out = h->fileBuffer + start;
     return size;

@@ -1,13 +1,15 @@
 // The record layouts cross the exported interface (the plane decoders read
-// vdec by position), so their field order is pinned here for every word size.
+// vdec by position, and callers allocate and copy the records by their
+// size), so their field order and size are pinned here for every word size.
 #include <cstddef>
 
+#include "core/record_layout.h"
+#include "kelvo_index.h"
 #include "kelvo_records.h"
 
 namespace {
 
-constexpr size_t P = sizeof(void*);
-constexpr size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
+using namespace kelvo::layout;
 
 // VDec_info: twenty ints, the animation pointer, three ints.
 static_assert(offsetof(VDec_info, multiFrame) == 0);
@@ -35,6 +37,7 @@ static_assert(offsetof(VDec_info, pAniDecInfo) == kAniPtr);
 static_assert(offsetof(VDec_info, patch) == kAniPtr + P);
 static_assert(offsetof(VDec_info, indexColor) == kAniPtr + P + 4);
 static_assert(offsetof(VDec_info, gray) == kAniPtr + P + 8);
+static_assert(sizeof(VDec_info) == perWord(96, 104));
 
 // KelvoDecoderInfo: eleven ints, the byte colorChannels, thirteen ints, vdec.
 static_assert(offsetof(KelvoDecoderInfo, width) == 0);
@@ -63,6 +66,7 @@ static_assert(offsetof(KelvoDecoderInfo, aniInfoWord) == 88);
 static_assert(offsetof(KelvoDecoderInfo, aniInfoByte) == 92);
 static_assert(offsetof(KelvoDecoderInfo, codecType) == 96);
 static_assert(offsetof(KelvoDecoderInfo, vdec) == alignUp(100, alignof(VDec_info)));
+static_assert(sizeof(KelvoDecoderInfo) == perWord(196, 208));
 
 // KelvoDecoderHeader: eighteen ints.
 static_assert(offsetof(KelvoDecoderHeader, aniFlag) == 0);
@@ -83,6 +87,7 @@ static_assert(offsetof(KelvoDecoderHeader, totalFrameNumber) == 56);
 static_assert(offsetof(KelvoDecoderHeader, frameNumber) == 60);
 static_assert(offsetof(KelvoDecoderHeader, aniInfoWord) == 64);
 static_assert(offsetof(KelvoDecoderHeader, aniInfoByte) == 68);
+static_assert(sizeof(KelvoDecoderHeader) == 72);
 
 // KelvoDecoderAniInfo: twelve pointers, two ints, the file, eight ints.
 static_assert(offsetof(KelvoDecoderAniInfo, PreImage) == 0);
@@ -109,5 +114,21 @@ static_assert(offsetof(KelvoDecoderAniInfo, lastFrameSize) == kFile + P + 16);
 static_assert(offsetof(KelvoDecoderAniInfo, readBufferSize) == kFile + P + 20);
 static_assert(offsetof(KelvoDecoderAniInfo, padding) == kFile + P + 24);
 static_assert(offsetof(KelvoDecoderAniInfo, out_type) == kFile + P + 28);
+static_assert(sizeof(KelvoDecoderAniInfo) == perWord(92, 144));
+
+// KelvoIndexHeader: six bytes, an unsigned int, three pointers, two ints,
+// the file and the buffer pointer.
+static_assert(offsetof(KelvoIndexHeader, magic) == 0);
+static_assert(offsetof(KelvoIndexHeader, version) == 3);
+static_assert(offsetof(KelvoIndexHeader, headerWord) == 8);
+constexpr size_t kTables = alignUp(12, P);
+static_assert(offsetof(KelvoIndexHeader, offsets) == kTables);
+static_assert(offsetof(KelvoIndexHeader, nameLengths) == kTables + P);
+static_assert(offsetof(KelvoIndexHeader, names) == kTables + 2 * P);
+static_assert(offsetof(KelvoIndexHeader, base) == kTables + 3 * P);
+static_assert(offsetof(KelvoIndexHeader, count) == kTables + 3 * P + 4);
+static_assert(offsetof(KelvoIndexHeader, file) == alignUp(kTables + 3 * P + 8, P));
+static_assert(offsetof(KelvoIndexHeader, fileBuffer) == alignUp(kTables + 3 * P + 8, P) + P);
+static_assert(sizeof(KelvoIndexHeader) == perWord(40, 64));
 
 }  // namespace

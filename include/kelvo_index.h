@@ -23,7 +23,15 @@ enum {
   KELVO_INDEX_NO_NAME = -9     /* no stored name ends with the query */
 };
 
-/* An open container. */
+/* An open container. Every pointer is a plain block of the C library's
+ * allocator, freed by KelvoIndexDecoder_destroyKelvoIndexHeader; a parse
+ * with loadAll makes fileBuffer the file's bytes followed by 10 spare bytes.
+ *
+ * A record the caller filled, or whose fileBuffer it replaced, is trusted
+ * as it stands: offsets holds 24 entries in the fixed form (nVersionCode 0)
+ * and count entries in the named form, nameLengths and names count entries,
+ * names[i] at least nameLengths[i] bytes, and fileBuffer at least the
+ * fileSize bytes passed to each lookup. */
 typedef struct KelvoIndexHeader {
   uint8_t magic[3];
   uint8_t version[3];
@@ -57,7 +65,11 @@ KELVO_API int KelvoIndexDecoder_getAniSizeAtIndex(KelvoIndexHeader* h, int index
 
 /* Delivers entry index: with inMemory, *out receives its address inside the
  * record's memory copy; otherwise it is read from the file into the buffer
- * *out points to, which holds at least the entry's size. Returns the size. */
+ * *out points to, which holds at least the entry's size. Returns the size.
+ * In memory, an entry must lie inside the copy: within the file's real size
+ * for the copy the last loadAll parse made, while the record's fileBuffer
+ * holds that copy's address, else within fileSize; otherwise the result is
+ * -7. */
 KELVO_API int KelvoIndexDecoder_getAnimationBuffer(uint8_t** out, KelvoIndexHeader* h, int index,
                                                    int fileSize, int inMemory);
 

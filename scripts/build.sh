@@ -5,9 +5,9 @@
 #   tsan     the same under ThreadSanitizer
 #   armhf    32-bit ARM cross build (tests run under qemu-user)
 #   fuzz     libFuzzer targets (clang, ASan + UBSan)
+# The JDK of the bridge is JAVA_HOME when it is set, else the javac on PATH,
+# else the pinned one (cmake/jni.cmake).
 set -euo pipefail
-# The JDK of the bridge's jar and its JVM tests (/usr/lib/jvm holds others too).
-export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 cd "$(dirname "$0")/.."
 variant=${1:-release}
 jobs=$(nproc)

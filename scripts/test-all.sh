@@ -2,8 +2,6 @@
 # Builds and runs every check: release tests, ASan+UBSan tests, TSan tests, the 32-bit
 # ARM tests under qemu-user, the benchmarks once, and every fuzz target.
 set -euo pipefail  # pipefail: a failing ctest fails its tee pipeline
-# The JDK of the bridge's jar and its JVM tests (/usr/lib/jvm holds others too).
-export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 status=0
@@ -25,9 +23,23 @@ run_ctest() {
   rm -f "$log"
 }
 
-step "release build and tests"
-bash scripts/build.sh release
+# A plain configure, as the README gives it, in a fresh folder and without
+# JAVA_HOME: the JDK must be found from the javac on PATH.
+step "plain configure without JAVA_HOME"
+plain=$(mktemp -d)
+if ! env -u JAVA_HOME cmake -S . -B "$plain" > "$plain.log" 2>&1; then
+  cat "$plain.log"; status=1; failed=$((failed + 1))
+fi
+rm -rf "$plain" "$plain.log"
+
+# The release build and its JVM test run without JAVA_HOME too.
+step "release build and tests (configured without JAVA_HOME)"
+env -u JAVA_HOME bash scripts/build.sh release
 run_ctest build/release
+
+# The other builds take the JDK that JAVA_HOME names (/usr/lib/jvm holds
+# others too).
+export JAVA_HOME=/usr/lib/jvm/java-17-openjdk-amd64
 
 # The JVM bridge test of this build preloads the ASan runtime into the JVM
 # and sets its own ASAN_OPTIONS for it (tests/jvm/run_harness.cmake).

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "kelvo_index.h"
@@ -323,8 +325,8 @@ TEST(IndexContainer, FileSizeBeyondTheContainerFailsTheLastEntry) {
       {"fixed", writeFixedIndex(IndexHead{}, std::vector<Bytes>(24, entryBytes(20, 1))), 23,
        entryBytes(20, 1)},
       {"named",
-       writeNamedIndex(IndexHead{}, {{"a.ani", entryBytes(9, 2)}, {"b.ani", entryBytes(20, 3)}}),
-       1, entryBytes(20, 3)},
+       writeNamedIndex(IndexHead{}, {{"a.ani", entryBytes(9, 2)}, {"b.ani", entryBytes(20, 3)}}), 1,
+       entryBytes(20, 3)},
   };
   for (const Case& k : cases) {
     ContainerFile file(k.bytes);
@@ -343,14 +345,118 @@ TEST(IndexContainer, FileSizeBeyondTheContainerFailsTheLastEntry) {
         EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, k.last, c.size + extra, loadAll),
                   KELVO_INDEX_BAD_SOURCE);
         if (k.last == 1) {
-          EXPECT_EQ(KelvoIndexDecoder_getAnimationBufferByFileName(&p, c.h, "b.ani",
-                                                                   c.size + extra, loadAll),
+          EXPECT_EQ(KelvoIndexDecoder_getAnimationBufferByFileName(&p, c.h, "b.ani", c.size + extra,
+                                                                   loadAll),
                     KELVO_INDEX_BAD_SOURCE);
         }
       }
       int r = 0;
       EXPECT_EQ(deliver(c.h, k.last, c.size, loadAll == 1, &r), k.lastEntry);
       EXPECT_EQ(r, static_cast<int>(k.lastEntry.size()));
+    }
+  }
+}
+
+// A heap block of exactly the bytes given (malloc, so the library may free
+// it): ASan flags any read before or behind it.
+template <typename T = uint8_t>
+T* heapBlock(const void* src, size_t bytes) {
+  void* p = std::malloc(bytes ? bytes : 1);
+  if (bytes) std::memcpy(p, src, bytes);
+  return static_cast<T*>(p);
+}
+
+uint32_t u32At(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// A record filled by hand from a container's bytes, as a caller may build
+// one: a heap block of exactly the record's size, every table and the whole
+// file in blocks of their own exact sizes.
+KelvoIndexHeader* handFilled(const Bytes& file, const std::vector<std::string>& names) {
+  KelvoIndexHeader rec{};
+  std::memcpy(rec.magic, file.data(), 3);
+  std::memcpy(rec.version, file.data() + 3, 3);
+  rec.headerWord = u32At(file, 6);
+  std::vector<uint32_t> offsets, lengths;
+  if (names.empty()) {
+    for (size_t i = 0; i < 24; ++i) offsets.push_back(u32At(file, 10 + 4 * i));
+  } else {
+    rec.base = u32At(file, kNamedBaseAt);
+    rec.count = static_cast<int32_t>(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      offsets.push_back(u32At(file, namedOffsetAt(i)));
+      lengths.push_back(static_cast<uint32_t>(names[i].size()));
+    }
+    rec.nameLengths = heapBlock<uint32_t>(lengths.data(), 4 * lengths.size());
+    rec.names = static_cast<uint8_t**>(std::malloc(sizeof(uint8_t*) * names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+      rec.names[i] = heapBlock(names[i].c_str(), names[i].size() + 1);
+  }
+  rec.offsets = heapBlock<uint32_t>(offsets.data(), 4 * offsets.size());
+  rec.fileBuffer = heapBlock(file.data(), file.size());
+  return heapBlock<KelvoIndexHeader>(&rec, sizeof rec);
+}
+
+// Records the library did not make, or whose buffer the caller replaced,
+// are read inside the buffer they hold and freed at the address they hold:
+// lookups are bounded by the caller's fileSize, and destroy frees each
+// block the caller set.
+TEST(IndexContainer, RecordsTheCallerFilledAreReadAndFreedInPlace) {
+  std::vector<Bytes> fixedEntries;
+  for (int i = 0; i < 24; ++i) fixedEntries.push_back(entryBytes(5 + i, static_cast<uint8_t>(i)));
+  const std::vector<NamedEntry> namedEntries = {{"one.ani", entryBytes(11, 7)},
+                                                {"two.ani", entryBytes(6, 40)},
+                                                {"three.ani", entryBytes(9, 80)}};
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<std::string> names;  // empty: the fixed form
+    std::vector<Bytes> entries;
+  } cases[] = {
+      {"fixed", writeFixedIndex(IndexHead{}, fixedEntries), {}, fixedEntries},
+      {"named",
+       writeNamedIndex(IndexHead{}, namedEntries, 3),
+       {"one.ani", "two.ani", "three.ani"},
+       {namedEntries[0].data, namedEntries[1].data, namedEntries[2].data}},
+  };
+  for (const Case& k : cases) {
+    const int fileSize = static_cast<int>(k.file.size());
+    const int last = static_cast<int>(k.entries.size()) - 1;
+    for (bool libraryMade : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (libraryMade ? " library-made, buffer replaced" : ""));
+      KelvoIndexHeader* h = nullptr;
+      if (libraryMade) {
+        ContainerFile file(k.file);
+        ASSERT_EQ(KelvoIndexDecoder_parseHeader(&h, file.path(), 1), fileSize);
+        // The new block is made before the copy is freed, so that it lies
+        // elsewhere: a buffer at the copy's address counts as the copy.
+        uint8_t* copy = h->fileBuffer;
+        h->fileBuffer = heapBlock(k.file.data(), k.file.size());
+        std::free(copy);
+      } else {
+        h = handFilled(k.file, k.names);
+        nVersionCode = k.names.empty() ? 0 : 1;
+      }
+      for (int i = 0; i <= last; ++i) {
+        uint8_t* p = nullptr;
+        const int size = static_cast<int>(k.entries[i].size());
+        ASSERT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, h, i, fileSize, 1), size) << i;
+        EXPECT_EQ(Bytes(p, p + size), k.entries[i]) << i;
+      }
+      uint8_t* p = nullptr;
+      EXPECT_EQ(KelvoIndexDecoder_getAnimationBufferByFileName(
+                    &p, h, k.names.empty() ? "x" : "two.ani", fileSize, 1),
+                k.names.empty() ? KELVO_INDEX_NO_NAME : 6);
+      // The caller's fileSize is the bound: an entry reaching past it is
+      // not delivered, and the last entry runs up to it.
+      const int cut = fileSize - static_cast<int>(k.entries[last].size()) - 1;
+      EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, h, last - 1, cut, 1),
+                KELVO_INDEX_BAD_SOURCE);
+      EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, h, last, fileSize - 1, 1),
+                static_cast<int>(k.entries[last].size()) - 1);
+      EXPECT_EQ(KelvoIndexDecoder_destroyKelvoIndexHeader(&h), 0);
+      EXPECT_EQ(h, nullptr);
     }
   }
 }
