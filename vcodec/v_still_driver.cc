@@ -106,9 +106,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
   int64_t destCapacity = outCapacity;
   // A record's buffers were sized for its first frame; a frame of another
   // geometry cannot be decoded into them.
-  if (ani && !AniInput(ani).fits(*info)) return 0;
   AniBufferSizes caps{};
-  if (ani) caps = AniInput(ani).layout()->caps;
+  if (ani && !AniInput(ani).buffersFor(*info, &caps)) return 0;
   const bool intoRecord = info->aniFlag && ani;
   if (intoRecord) {
     dest = (info->frameNumber & 1) ? ani->pOutputBuffer1 : ani->pOutputBuffer2;
