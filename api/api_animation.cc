@@ -104,13 +104,13 @@ KELVO_API int KelvoDecodeAniScaledFrame(KelvoDecoderAniInfo* ani, uint8_t* dst, 
                      &frame, &r, &nk, &header))
     return nk ? playScaledNkFrame(ani, info, &header, dst, dstWidth, dstHeight) : r;
   // The delivered frame's rows are width + padding pixels apart.
-  const AniLayout* layout = AniInput(ani).layout();
+  AniBufferSizes caps;
+  const bool sized = AniInput(ani).buffersFor(info, &caps);
   const int64_t bpp = scalerBytesPerPixel(info.raw_type);
   const int64_t pitch = (int64_t{info.width} + ani->padding) * bpp;
   const int64_t dstBytes =
       int64_t{dstWidth > 0 ? dstWidth : 0} * (dstHeight > 0 ? dstHeight : 0) * bpp;
-  if (!layout ||
-      !scaleFrame(info, frame, pitch, layout->caps.output, dst, dstBytes, dstWidth, dstHeight)) {
+  if (!sized || !scaleFrame(info, frame, pitch, caps.output, dst, dstBytes, dstWidth, dstHeight)) {
     KELVO_LOGE(KELVO_TAG_DECODER, "[%s:%d]return false(KelvoDecCommon_ScaleAniImage_ANI).");
     return -1;
   }

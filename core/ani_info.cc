@@ -6,7 +6,7 @@
 
 #include "core/ani_destroy_hook.h"
 #include "core/ani_info_private.h"
-#include "core/ani_input.h"
+#include "core/ani_registry.h"
 #include "core/clamp.h"
 #include "core/file_head.h"
 #include "core/last_error.h"
@@ -162,16 +162,7 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
     }
   }
 
-  // The first output buffer carries the layout in front of its bytes.
-  if (sizes.output <= kMaxAniBuffer - kAniLayoutBytes) {
-    auto* block = static_cast<uint8_t*>(allocZeroed(alloc, kAniLayoutBytes + sizes.output));
-    if (block) {
-      ani->pOutputBuffer1 = block + kAniLayoutBytes;
-      const AniLayout layout{header.width, header.height, header.raw_type, header.alphaFlag,
-                             padding, sizes};
-      std::memcpy(block, &layout, sizeof layout);
-    }
-  }
+  ani->pOutputBuffer1 = static_cast<uint8_t*>(allocZeroed(alloc, sizes.output));
   ani->pOutputBuffer2 = static_cast<uint8_t*>(allocZeroed(alloc, sizes.output));
   ani->pOutputBuffer3 = static_cast<uint8_t*>(allocZeroed(alloc, sizes.output));
   if (!ani->pOutputBuffer1 || !ani->pOutputBuffer2 || !ani->pOutputBuffer3) {
@@ -186,6 +177,13 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
 
   ani->padding = padding;
   ani->out_type = header.raw_type;
+  // What the buffers were sized for, kept for this record and its byte
+  // copies; the record is complete only with its entry.
+  const AniLayout layout{header.width, header.height, header.raw_type, header.alphaFlag, padding};
+  if (!rememberAniLayout(ani, layout, alloc.malloc)) {
+    KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]KL CreateAniInfo out of memory ani");
+    return failWith(ani, KL_DEC_OUT_OF_MEMORY_ANI);
+  }
   return ani;
 }
 
@@ -202,6 +200,7 @@ extern "C" KELVO_API void KelvoDecCommon_DestroyAniInfo(KelvoDecoderAniInfo* ani
   // A frame-ahead manager serving this record ends first: its workers read
   // through the record's input and buffers.
   kelvo::runAniDestroyHook(ani);
+  kelvo::forgetAniLayout(ani);
   if (ani->input_type == KL_INPUT_FILE) {
     if (ani->filehandler) DravoKelvo_Fclose(ani->filehandler);
     DravoKelvo_Free(ani->pReadbuffer);
@@ -213,7 +212,7 @@ extern "C" KELVO_API void KelvoDecCommon_DestroyAniInfo(KelvoDecoderAniInfo* ani
   DravoKelvo_Free(ani->pImageBuffer2);
   DravoKelvo_Free(ani->pAlphaBuffer1);
   DravoKelvo_Free(ani->pAlphaBuffer2);
-  if (ani->pOutputBuffer1) DravoKelvo_Free(ani->pOutputBuffer1 - kelvo::kAniLayoutBytes);
+  DravoKelvo_Free(ani->pOutputBuffer1);
   DravoKelvo_Free(ani->pOutputBuffer2);
   DravoKelvo_Free(ani->pOutputBuffer3);
   DravoKelvo_Free(ani);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/ani_registry.h"
 #include "core/clamp.h"
 #include "core/log.h"
 #include "kelvo_ani.h"
@@ -93,16 +94,24 @@ int checkFile(KelvoDecoderAniInfo* ani, int want) {
 
 }  // namespace
 
-const AniLayout* AniInput::layout() const {
-  if (!ani_ || !ani_->pOutputBuffer1) return nullptr;
-  return reinterpret_cast<const AniLayout*>(ani_->pOutputBuffer1 - kAniLayoutBytes);
+bool AniInput::buffersFor(const KelvoDecoderInfo& frame, AniBufferSizes* caps) const {
+  if (!ani_) return false;
+  AniLayout l;
+  if (findAniLayout(ani_->pOutputBuffer1, &l)) {
+    if (frame.width != l.width || frame.height != l.height || frame.raw_type != l.rawType ||
+        frame.alphaFlag != l.alphaFlag || ani_->padding != l.padding)
+      return false;
+    *caps = aniBufferSizes(l.width, l.height, l.rawType, l.alphaFlag, l.padding);
+    return true;
+  }
+  if (ani_->padding < 0) return false;
+  *caps = aniBufferSizes(frame.width, frame.height, ani_->out_type, frame.alphaFlag, ani_->padding);
+  return true;
 }
 
 bool AniInput::fits(const KelvoDecoderInfo& frame) const {
-  const AniLayout* l = layout();
-  return l && frame.width == l->width && frame.height == l->height &&
-         frame.raw_type == l->rawType && frame.alphaFlag == l->alphaFlag &&
-         ani_->padding == l->padding;
+  AniBufferSizes caps;
+  return buffersFor(frame, &caps);
 }
 
 bool AniInput::next(int want) {

@@ -1,8 +1,9 @@
 // The input side of an animation record: where the next frame starts, how
-// many of its bytes are at hand, and what the record's buffers were sized
-// for. Everything lives in the public record's own fields or in memory its
-// pointers reach, so a byte copy of the record (as the worker threads hold)
-// works exactly like the record itself.
+// many of its bytes are at hand, and what the record's buffers hold. The
+// position lives in the public record's own fields; what the buffers were
+// sized for is found through the record's first output buffer (see
+// core/ani_registry.h). So a byte copy of the record (as the worker threads
+// hold) works exactly like the record itself.
 #ifndef KELVO_CORE_ANI_INPUT_H
 #define KELVO_CORE_ANI_INPUT_H
 
@@ -13,22 +14,6 @@
 
 namespace kelvo {
 
-// The geometry of an animation's first header and the buffer sizes computed
-// from it once, at creation. Kept in front of the record's first output
-// buffer, so that every copy of the record carries it along.
-struct AniLayout {
-  int32_t width;
-  int32_t height;
-  int32_t rawType;
-  int32_t alphaFlag;
-  int32_t padding;
-  AniBufferSizes caps;
-};
-
-// Bytes reserved in front of pOutputBuffer1 for the layout.
-constexpr int64_t kAniLayoutBytes = 64;
-static_assert(sizeof(AniLayout) <= kAniLayoutBytes, "the layout must fit its reserved bytes");
-
 // The read position of one record (or of a copy of one). The position is
 // the record's bufferpoint, lastFrameSize and bytesInBuffer, as the
 // exported window check and peek define them.
@@ -36,13 +21,17 @@ class AniInput {
  public:
   explicit AniInput(KelvoDecoderAniInfo* ani) : ani_(ani) {}
 
-  // What the record's buffers were sized for; null for a record that was
-  // not made by KelvoDecCommon_CreateAniInfo (or copied from one).
-  const AniLayout* layout() const;
+  // The byte sizes of the record's buffers for a frame with this header,
+  // into *caps. A record that KelvoDecCommon_CreateAniInfo made (or a byte
+  // copy of one): the sizes creation allocated, and false for a frame of
+  // another width, height, stored type or alpha flag than the first, or
+  // when the record's padding is no longer the one they were sized with.
+  // Any other record is trusted: its buffers hold what creation would give
+  // the frame's header with the record's own padding and out_type; false
+  // only for a negative padding.
+  bool buffersFor(const KelvoDecoderInfo& frame, AniBufferSizes* caps) const;
 
-  // True when a frame has the width, height, stored type and alpha that the
-  // buffers were sized for, and the record still has the padding they were
-  // sized with.
+  // True when buffersFor accepts the frame.
   bool fits(const KelvoDecoderInfo& frame) const;
 
   // Moves to the next frame: advances by the size last committed and, for

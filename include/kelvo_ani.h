@@ -17,8 +17,10 @@ KELVO_EXTERN_C_BEGIN
 KELVO_API KelvoDecoderAniInfo* KelvoDecCommon_CreateAniInfo(const void* input, int ioType, int size,
                                                             int padding);
 
-/* Closes the file, frees every buffer the record owns and the record; null
- * is ignored. Only for records made by KelvoDecCommon_CreateAniInfo. */
+/* Closes the file, frees every buffer the record holds (memory input: not
+ * the caller's stream) and the record itself, each with DravoKelvo_Free;
+ * null is ignored. Also for a record the caller filled, whose record and
+ * buffers must then come from the C library's allocator. */
 KELVO_API void KelvoDecCommon_DestroyAniInfo(KelvoDecoderAniInfo* ani);
 
 /* Moves pCurrentFrame to the next frame (advancing by lastFrameSize) and,

@@ -94,11 +94,29 @@ typedef struct KelvoDecoderHeader {
 } KelvoDecoderHeader;
 
 /* The animation record: input, read position, reference frames and the
- * double-buffered work and output buffers. Created and destroyed by the
- * library; callers treat it as opaque. The library reads nothing beyond
- * these fields: what the buffers were sized for is kept with the first
- * output buffer, so a byte copy of a record peeks and decodes like the
- * record itself (sharing its input and buffers). */
+ * double-buffered work and output buffers. The library reads and writes
+ * nothing outside these fields and the buffers they point to.
+ *
+ * A record made by KelvoDecCommon_CreateAniInfo: the library keeps, in
+ * memory of its own, what its buffers were sized for, found through the
+ * pOutputBuffer1 that creation allocated. A byte copy of the record shares
+ * that pointer, so it peeks and decodes like the record itself (sharing its
+ * input and buffers), and frames of another size or stored type than the
+ * first are refused.
+ *
+ * Any other record (one the caller filled as creation fills it, or one
+ * whose pOutputBuffer1 the caller replaced) is trusted: for each frame its
+ * buffers must hold what creation gives them for that frame's header with
+ * the record's padding and out_type (pImageBuffer1/2 the larger of
+ * width x height x 3 and (width + padding) x height x 2 bytes,
+ * pAlphaBuffer1/2 the larger of (width rounded up to even) x height x 2 and
+ * (width + padding rounded up to even) x height bytes, each output buffer
+ * height x b x (width + padding) bytes, b being 2 for out_type 0 and
+ * KelvoAniBytesPerPixel[out_type - 1] for types 1 to 7),
+ * and padding must not be negative. A buffer the caller puts into a
+ * library-made record must hold the size creation gave it. Either kind is
+ * destroyed through the library, which frees each buffer with
+ * DravoKelvo_Free (the C library's free). */
 struct KelvoDecoderAniInfo {
   uint8_t* PreImage;
   uint8_t* PreAlpha;

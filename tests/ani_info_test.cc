@@ -10,6 +10,7 @@
 
 #include "core/ani_info_private.h"
 #include "core/ani_input.h"
+#include "core/ani_registry.h"
 #include "core/last_error.h"
 #include "kelvo_ani.h"
 #include "kelvo_shims.h"
@@ -325,7 +326,8 @@ TEST(AniCreate, EachFailedAllocationIsReportedAndNothingLeaks) {
   const AniStream s = writeAniStream(klFrame(6, 5, ARGB), {40, 40});
   StreamFile file(s.bytes);
   // Calls in order: the record, the file window (file input only), the two
-  // colour work buffers, the two alpha buffers, the three output buffers.
+  // colour work buffers, the two alpha buffers, the three output buffers,
+  // the entry that keeps what the buffers were sized for.
   // clang-format off
   const AllocCase cases[] = {
       {"record", false, {0}, {"KL CreateAniInfo out of memory ani"}},
@@ -339,6 +341,8 @@ TEST(AniCreate, EachFailedAllocationIsReportedAndNothingLeaks) {
       {"output 1", false, {5}, {"pOutputBuffer1 is null."}},
       {"output 2", true, {7}, {"pOutputBuffer2 is null."}},
       {"outputs 1 and 3", false, {5, 7}, {"pOutputBuffer1 is null.", "pOutputBuffer3 is null."}},
+      {"layout entry", false, {8}, {"KL CreateAniInfo out of memory ani"}},
+      {"layout entry, file", true, {9}, {"KL CreateAniInfo out of memory ani"}},
   };
   // clang-format on
   const AniAllocator failing{&FailingAllocator::malloc, &FailingAllocator::calloc};
@@ -360,7 +364,7 @@ TEST(AniCreate, EachFailedAllocationIsReportedAndNothingLeaks) {
   FailingAllocator::failing = {};
   KelvoDecoderAniInfo* ani = createAniInfo(file.path(), KL_INPUT_FILE, 0, 0, failing);
   ASSERT_NE(ani, nullptr);
-  EXPECT_EQ(FailingAllocator::calls, 9);
+  EXPECT_EQ(FailingAllocator::calls, 10);
   KelvoDecCommon_DestroyAniInfo(ani);
 }
 
@@ -408,6 +412,47 @@ TEST(AniGeometry, ALaterFrameOfAnotherSizeIsRefused) {
   EXPECT_EQ(info.width, 64);
   EXPECT_FALSE(AniInput(ani).fits(info));
   KelvoDecCommon_DestroyAniInfo(ani);
+}
+
+// What creation sized the buffers for is kept for the record until it is
+// destroyed; a byte copy finds it through the shared first output buffer,
+// a record without it (its first output buffer replaced) is trusted with
+// the peeked header, its own padding and out_type.
+TEST(AniGeometry, CreationsLayoutIsFoundThroughTheFirstOutputBuffer) {
+  const AniStream s = writeAniStream(klFrame(5, 4, RGBA), {40, 40});
+  KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
+                                                          static_cast<int>(s.bytes.size()), 3);
+  ASSERT_NE(ani, nullptr);
+  uint8_t* const output1 = ani->pOutputBuffer1;
+  AniLayout l;
+  ASSERT_TRUE(findAniLayout(output1, &l));
+  EXPECT_EQ(l.width, 5);
+  EXPECT_EQ(l.height, 4);
+  EXPECT_EQ(l.rawType, RGBA);
+  EXPECT_EQ(l.alphaFlag, 1);
+  EXPECT_EQ(l.padding, 3);
+
+  KelvoDecoderInfo info;
+  ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(ani, &info), 1);
+  KelvoDecoderInfo wider = info;
+  wider.width = 9;
+  KelvoDecoderAniInfo copy = *ani;
+  AniBufferSizes caps;
+  ASSERT_TRUE(AniInput(&copy).buffersFor(info, &caps));
+  EXPECT_EQ(caps.output, aniBufferSizes(5, 4, RGBA, 1, 3).output);
+  EXPECT_FALSE(AniInput(&copy).fits(wider));
+
+  uint8_t own[1];
+  copy.pOutputBuffer1 = own;
+  copy.out_type = RGB888;
+  ASSERT_TRUE(AniInput(&copy).buffersFor(wider, &caps));
+  EXPECT_EQ(caps.output, aniBufferSizes(9, 4, RGB888, 1, 3).output);
+  EXPECT_EQ(caps.colour, aniBufferSizes(9, 4, RGB888, 1, 3).colour);
+  copy.padding = -1;
+  EXPECT_FALSE(AniInput(&copy).fits(info));
+
+  KelvoDecCommon_DestroyAniInfo(ani);
+  EXPECT_FALSE(findAniLayout(output1, &l));
 }
 
 TEST(AniCopy, APeekOnACopyOfThePublicFieldsStaysInsideIt) {

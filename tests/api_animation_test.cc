@@ -15,6 +15,7 @@
 #include "kelvo_types.h"
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
+#include "support/plane_compare.h"
 #include "support/v_animation_builder.h"
 #include "support/v_still_builder.h"
 
@@ -340,6 +341,48 @@ TEST(ApiAnimationOutput, PaddingDoesNotShearScaledFrames) {
       KelvoDecDestroyAniInfo(packed);
       KelvoDecDestroyAniInfo(padded);
     }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::test
+
+namespace kelvo::test {
+namespace {
+
+// A record's work buffers start as creation fills them (colour zeroed,
+// alpha 0xFF) and keep what each frame left; samples a decoder reads before
+// it writes them (row padding, the end of the row above a column-0 block)
+// come from there. Padded animations with alpha are checked against planes
+// coded from that fill, padding columns included.
+TEST(ApiAnimationOutput, PaddedAlphaFramesReadTheRecordsInitialFill) {
+  struct Case {
+    const char* name;
+    VAnimationShape shape;
+  } cases[] = {
+      {"v12 rgba 19x17 padding 5", {6, 19, 17, 3, false, 71, 5, 12}},
+      {"v14 rgb565_a 12x9 padding 1", {3, 12, 9, 3, false, 72, 1, 14}},
+      {"v14 bgra 33x16 padding 2", {7, 33, 16, 3, false, 73, 2, 14}},
+      {"v15 a_rgb565 9x8 padding 3, strip skipping", {4, 9, 8, 4, true, 74, 3, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const VAnimation a = buildKlVAnimation(c.shape);
+    KelvoDecoderAniInfo* ani = openMemory(a.stream, c.shape.padding);
+    ASSERT_NE(ani, nullptr);
+    for (size_t i = 0; i < a.images.size(); ++i) {
+      const Bytes expected = deliveredFrame(a, c.shape.rawType, i);
+      GuardedBuffer out(expected.size());
+      EXPECT_EQ(KelvoDecodeAniFrame(ani, out.data()),
+                i + 1 < a.images.size() ? a.frameSizes[i] : 0);
+      EXPECT_EQ(firstDifferentByte(out.contents(), expected,
+                                   KelvoTypeBytesPerPixel[c.shape.rawType],
+                                   c.shape.width + c.shape.padding),
+                "")
+          << "frame " << i + 1;
+      EXPECT_TRUE(out.guardIntact());
+    }
+    KelvoDecDestroyAniInfo(ani);
   }
 }
 

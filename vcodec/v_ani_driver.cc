@@ -51,14 +51,13 @@ int32_t decodeKeyFrame(KelvoDecoderAniInfo* ani, uint8_t** outHolder, KelvoDecod
 }
 
 int32_t decodeDiffFrame(KelvoDecoderAniInfo* ani, uint8_t** outHolder, KelvoDecoderInfo* info,
-                        bool hasAlpha) {
+                        bool hasAlpha, const AniBufferSizes& caps) {
   const bool odd = (info->frameNumber & 1) != 0;
   uint8_t* dest = odd ? ani->pOutputBuffer1 : ani->pOutputBuffer2;
   *outHolder = dest;
   AniInput input(ani);
   if (!input.next(ani->readBufferSize)) return notEnoughData();
 
-  const AniBufferSizes& caps = input.layout()->caps;
   uint8_t* color = dest;
   int64_t colorCapacity = caps.output;
   uint8_t* alpha = nullptr;
@@ -142,9 +141,10 @@ extern "C" KELVO_API int32_t Kelvo_VDecodeAniFrame_Low(KelvoDecoderAniInfo* ani,
   const bool hasAlpha = vFrameHasAlpha(*info);
   info->vdec.padding = ani->padding;
   info->vdec.pAniDecInfo = ani;
-  // Every buffer was sized from the first frame's header; a frame of
-  // another geometry or stored type is refused.
-  if (!AniInput(ani).fits(*info)) return frameFailed();
+  // The buffers of a record the library made were sized from the first
+  // frame's header; a frame of another geometry or stored type is refused.
+  AniBufferSizes caps;
+  if (!AniInput(ani).buffersFor(*info, &caps)) return frameFailed();
   if (info->frameNumber == 1) return decodeKeyFrame(ani, outHolder, info);
-  return decodeDiffFrame(ani, outHolder, info, hasAlpha);
+  return decodeDiffFrame(ani, outHolder, info, hasAlpha, caps);
 }

@@ -61,10 +61,15 @@ bool copyRawAlpha(const uint8_t* frame, int64_t size, int64_t at, const VPlaneGe
 
 // The block decoders read some samples before they write them: the last
 // sample of the row above a column-0 block (which lies in a block not yet
-// decoded), row padding, and the blocks that keep their present value. The
-// driver has them clear the plane as they go (kClearPlane), so those reads
-// give 0 whatever the buffer held: the pixels depend on the stream alone.
+// decoded), row padding, and the blocks that keep their present value. In
+// memory the caller hands in, or in a private buffer, the driver has them
+// clear the plane as they go, so those reads give 0 whatever the buffer
+// held: the pixels depend on the stream alone. An animation record's
+// buffers are never cleared: creation filled them (colour 0, alpha 0xFF)
+// and they keep what the frames before left, which is what those reads
+// give.
 constexpr bool kClearPlane = true;
+constexpr bool kKeepPlane = false;
 
 }  // namespace
 
@@ -101,10 +106,10 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
   int64_t destCapacity = outCapacity;
   // A record's buffers were sized for its first frame; a frame of another
   // geometry cannot be decoded into them.
-  if (ani && !AniInput(ani).fits(*info)) return 0;
   AniBufferSizes caps{};
-  if (ani) caps = AniInput(ani).layout()->caps;
-  if (info->aniFlag && ani) {
+  if (ani && !AniInput(ani).buffersFor(*info, &caps)) return 0;
+  const bool intoRecord = info->aniFlag && ani;
+  if (intoRecord) {
     dest = (info->frameNumber & 1) ? ani->pOutputBuffer1 : ani->pOutputBuffer2;
     destCapacity = caps.output;
   }
@@ -119,6 +124,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     uint8_t* color;
     uint8_t* alpha;
     int64_t colorCapacity, alphaCapacity;
+    const bool clearPlanes = ani ? kKeepPlane : kClearPlane;
     if (ani) {
       color = ani->pImageBuffer1;
       alpha = ani->pAlphaBuffer1;
@@ -146,7 +152,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
       colorEnd = headerSize + g.width * g.height * 2;
     } else {
       colorEnd = decodeKeyFrameColor(frame, reinterpret_cast<uint16_t*>(color), info, vdec, size,
-                                     colorCapacity / 2, KeyRead::kRealLength, kClearPlane);
+                                     colorCapacity / 2, KeyRead::kRealLength, clearPlanes);
       if (colorEnd == 0) {
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] return false");
         return 0;
@@ -164,7 +170,7 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     } else {
       alphaSize = decodeKeyFrameAlpha(frame + alphaAt, reinterpret_cast<uint16_t*>(alpha), info,
                                       vdec, size - alphaAt, alphaCapacity / 2,
-                                      KeyRead::kRealLength, kClearPlane);
+                                      KeyRead::kRealLength, clearPlanes);
       if (alphaSize == 0) {
         KELVO_LOGE_AS(KELVO_TAG_VCODEC, kName, "[%s:%d] return false");
         return 0;
@@ -186,7 +192,8 @@ int32_t decodeVStill(const uint8_t* frame, int64_t size, uint8_t** outHolder, in
     colorEnd = headerSize + g.width * g.height * 2;
   } else {
     colorEnd = decodeKeyFrameColor(frame, reinterpret_cast<uint16_t*>(dest), info, vdec, size,
-                                   destCapacity / 2, KeyRead::kRealLength, kClearPlane);
+                                   destCapacity / 2, KeyRead::kRealLength,
+                                   intoRecord ? kKeepPlane : kClearPlane);
     if (colorEnd < 1) return 0;
   }
   if (ani) ani->PreImage = dest;

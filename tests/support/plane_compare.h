@@ -27,6 +27,25 @@ inline std::string firstDifference(const std::vector<uint16_t>& got,
   return "";
 }
 
+// The first byte that differs between two frames of pixels of the given
+// size, rows of `stride` pixels, as "(x, y) byte B got G want W", or "".
+inline std::string firstDifferentByte(const std::vector<uint8_t>& got,
+                                      const std::vector<uint8_t>& want, int bytesPerPixel,
+                                      int stride) {
+  if (got.size() != want.size()) return "frame sizes differ";
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] != want[i]) {
+      const size_t pixel = i / static_cast<size_t>(bytesPerPixel);
+      char text[96];
+      std::snprintf(text, sizeof text, "(%d, %d) byte %d got 0x%02X want 0x%02X",
+                    static_cast<int>(pixel % stride), static_cast<int>(pixel / stride),
+                    static_cast<int>(i % static_cast<size_t>(bytesPerPixel)), got[i], want[i]);
+      return text;
+    }
+  }
+  return "";
+}
+
 // Every pixel of the source image in a decoded plane of the given stride
 // (padding samples are compared through the writer's plane).
 inline void expectImage(const std::vector<uint16_t>& plane, const Rgb565Image& img, int stride) {

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "support/v_still_builder.h"
+
 namespace kelvo::test {
 namespace {
 
 KlHeader headerFor(const VAnimationShape& s, int frameNumber) {
   KlHeader h;
-  h.version = 15;
+  h.version = s.version;
   h.rawType = s.rawType;
   h.animation = true;
   h.totalFrames = static_cast<uint16_t>(s.frames);
@@ -32,10 +34,11 @@ KelvoDecoderInfo infoFor(const VAnimationShape& s) {
   info.headerSize = 24;
   info.vdec.multiFrame = s.frames >= 2;
   info.vdec.vdecVersion = 7;
-  info.vdec.headerVersion = 15;
+  info.vdec.headerVersion = s.version;
   info.vdec.modeBits = 2;
   info.vdec.header_len = 24;
   info.vdec.lineSkip = s.lineSkip;
+  info.vdec.padding = s.padding;
   return info;
 }
 
@@ -43,6 +46,7 @@ KelvoDecoderInfo infoFor(const VAnimationShape& s) {
 
 VAnimation buildKlVAnimation(const VAnimationShape& shape) {
   VAnimation a;
+  a.shape = shape;
   const bool withAlpha = shape.rawType >= 3;
   Rgb565Image img = makeMixedImage(shape.width, shape.height, shape.seed);
   std::vector<uint8_t> alpha;
@@ -57,6 +61,9 @@ VAnimation buildKlVAnimation(const VAnimationShape& shape) {
   }
   VAnimationOptions opt;
   opt.header = [&shape](int n) { return writeKlHeader(headerFor(shape, n)); };
+  // What a record's buffers hold before the first frame.
+  opt.fill = 0;
+  opt.alphaFill = 0xFFFF;
   const auto frames = writeVAnimation(infoFor(shape), a.images, a.alphas, opt);
   for (size_t i = 0; i < frames.size(); ++i) {
     Bytes f = frames[i].bytes;
@@ -67,9 +74,33 @@ VAnimation buildKlVAnimation(const VAnimationShape& shape) {
       putU32LE(f, 12, i == 0 ? at / 4 : at);
     }
     a.frameSizes.push_back(static_cast<int64_t>(f.size()));
+    a.planes.push_back(frames[i].plane);
+    a.alphaPlanes.push_back(frames[i].alphaPlane);
     a.stream.insert(a.stream.end(), f.begin(), f.end());
   }
   return a;
+}
+
+Bytes deliveredFrame(const VAnimation& a, int type, size_t i) {
+  const int width = a.shape.width, height = a.shape.height;
+  const int stride = width + a.shape.padding;
+  Rgb565Image padded;
+  padded.width = stride;
+  padded.height = height;
+  padded.px = a.planes[i];
+  std::vector<uint8_t> alpha;
+  if (!a.alphaPlanes[i].empty()) {
+    // Alpha samples hold two pixels each, the even one in the low byte.
+    const size_t alphaStride = static_cast<size_t>(stride + 1) / 2;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < stride; ++x) {
+        const uint16_t s = a.alphaPlanes[i][static_cast<size_t>(y) * alphaStride + x / 2];
+        alpha.push_back(static_cast<uint8_t>(x % 2 ? s >> 8 : s));
+      }
+  }
+  Bytes out = expectedPixels(type, padded, alpha);
+  out.resize(out.size() / static_cast<size_t>(stride) * static_cast<size_t>(width));
+  return out;
 }
 
 }  // namespace kelvo::test

@@ -804,7 +804,7 @@ std::vector<VAnimationFrame> writeVAnimation(const KelvoDecoderInfo& info,
       out.plane = f.plane;
       if (hasAlpha) {
         VWriteOptions a;
-        a.fill = opt.fill;
+        a.fill = opt.alphaFill.value_or(opt.fill);
         const VFrame af = writeVAlphaFrame(fi, alphas[0], a);
         alphaBytes = af.bytes;
         out.alphaResult = static_cast<int32_t>(af.result);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "kelvo_records.h"
@@ -162,6 +163,9 @@ struct VAnimationFrame {
 struct VAnimationOptions {
   // What the planes hold before the key frame: their padding keeps it.
   uint16_t fill = 0;
+  // What the alpha plane holds before the key frame, when it differs from
+  // fill.
+  std::optional<uint16_t> alphaFill;
   // Header bytes of frame n (1-based), or null for zero bytes.
   std::function<Bytes(int frameNumber)> header;
   // Where the frame header stores the alpha stream's offset as a 32-bit
