@@ -31,7 +31,11 @@ bool readPlaneContainer(const uint8_t* plane, size_t size, SectionForm form, Pla
   }
   c.indexStart = static_cast<size_t>(s + tableBytes);
 
+  // The index-bit stream runs from the end of the section table up to the
+  // entropy block, so the table must end at or before E (an empty stream
+  // that starts at E is fine).
   const int64_t e = c.entropyOffset;
+  if (s + tableBytes > e) return false;
   if (!fitsIn(e, 8, n)) return false;
   c.classBytes = loadU32BE(plane + e);
   c.modeBytes = loadU32BE(plane + e + 4);

@@ -45,8 +45,10 @@ struct PlaneContainer {
 
 // Reads the header, section table and entropy block of the plane of `size`
 // bytes at `plane`. False when any of them, a stream start or the zlib stream
-// lies outside the plane, or (older form) tablesOffset is below
-// entropyOffset, which leaves the escape area no length.
+// lies outside the plane, when the section table ends past the entropy block
+// (the index-bit stream would have no extent), or (older form) tablesOffset
+// is below entropyOffset, which leaves the escape area no length. On success
+// indexStart <= entropyOffset < classStart <= modeStart < zlibStart <= end.
 bool readPlaneContainer(const uint8_t* plane, size_t size, SectionForm form, PlaneContainer* out);
 
 // The extent a current-generation plane declares through its own fields,

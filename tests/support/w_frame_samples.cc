@@ -58,6 +58,13 @@ void deliver(int type, const uint8_t d[4], const uint8_t* rgb, Bytes* out) {
   }
 }
 
+// n noise samples below `levels`.
+Bytes levelNoise(size_t n, uint32_t seed, int levels) {
+  Bytes b = noiseBytes(n, seed);
+  for (uint8_t& v : b) v = static_cast<uint8_t>(v % levels);
+  return b;
+}
+
 }  // namespace
 
 Bytes noiseBytes(size_t n, uint32_t seed) {
@@ -182,7 +189,7 @@ WSample codedSingleWSample(const CodedSingle& c, uint32_t seed) {
     s.expected = indices;
     r *= 4;
   } else if (h.gray && h.opaque) {
-    const Bytes gray = noiseBytes(pixels, seed);
+    const Bytes gray = levelNoise(pixels, seed, c.grayLevels);
     const std::vector<uint32_t> samples(gray.begin(), gray.end());
     const EncodedPlane e = encodeLosslessPlane(
         c.selector == 0 ? WPlaneKind::kOneChannel16 : WPlaneKind::kOneChannel32, samples, w, hh);
@@ -193,7 +200,8 @@ WSample codedSingleWSample(const CodedSingle& c, uint32_t seed) {
       deliver(type, px, nullptr, &s.expected);
     }
   } else if (h.gray) {
-    const Bytes gray = noiseBytes(pixels, seed), alpha = noiseBytes(pixels, seed + 1);
+    const Bytes gray = levelNoise(pixels, seed, c.grayLevels);
+    const Bytes alpha = levelNoise(pixels, seed + 1, c.grayLevels);
     std::vector<uint32_t> samples(pixels);
     for (size_t i = 0; i < pixels; ++i) samples[i] = gray[i] | static_cast<uint32_t>(alpha[i]) << 8;
     f.colour = {encodeLosslessPlane(WPlaneKind::kGray16, samples, w, hh).plane, false};

@@ -64,6 +64,9 @@ struct CodedSingle {
   std::optional<Palette> palette;
   uint8_t selector = 0;
   std::optional<Bytes> patch;
+  // Gray (and its alpha) samples are noise below this many levels; few
+  // levels make residuals repeat, so the plane carries index bits.
+  int grayLevels = 256;
 };
 WSample codedSingleWSample(const CodedSingle& c, uint32_t seed = 1);
 
