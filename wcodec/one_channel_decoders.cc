@@ -24,10 +24,7 @@ bool decodeOneChannel(const uint8_t* plane, size_t planeSize, uint8_t* out, size
   return true;
 }
 
-size_t extentOf(const uint8_t* plane) {
-  const uint64_t e = declaredCurrentPlaneExtent(plane);
-  return e <= static_cast<uint64_t>(kMaxBufferBytes) ? static_cast<size_t>(e) : 0;
-}
+size_t extentOf(const uint8_t* plane) { return declaredPlaneExtent(plane, SectionForm::kCurrent); }
 
 size_t bytesOf(int w, int h) {
   const int64_t n = checkedProduct(w, h, 1);
@@ -59,13 +56,13 @@ uint32_t decodeOneChannel32Plane(const uint8_t* plane, size_t planeSize, uint8_t
 uint32_t PVcodecDecoder_1channel_16bits_NEW(const uint8_t* plane, uint8_t* out, int w, int h,
                                             KelvoDecoderInfo* info) {
   if (!plane) return 0;
-  return kelvo::decodeOneChannel16Plane(plane, kelvo::extentOf(plane), out, kelvo::bytesOf(w, h),
-                                        w, h, info);
+  return kelvo::decodeOneChannel16Plane(plane, kelvo::extentOf(plane), out, kelvo::bytesOf(w, h), w,
+                                        h, info);
 }
 
 uint32_t PVcodecDecoder_1channel_32bits_NEW(const uint8_t* plane, uint8_t* out, int w, int h,
                                             KelvoDecoderInfo* info) {
   if (!plane) return 0;
-  return kelvo::decodeOneChannel32Plane(plane, kelvo::extentOf(plane), out, kelvo::bytesOf(w, h),
-                                        w, h, info);
+  return kelvo::decodeOneChannel32Plane(plane, kelvo::extentOf(plane), out, kelvo::bytesOf(w, h), w,
+                                        h, info);
 }

@@ -13,9 +13,8 @@ namespace kelvo {
 namespace {
 
 template <class Kind>
-int decode16BitPlane(const InflateRule& rule, const uint8_t* plane, size_t planeSize,
-                     uint8_t* out, size_t outCapacity, int w, int h, VDec_info* vdec,
-                     KelvoDecoderInfo* info) {
+int decode16BitPlane(const InflateRule& rule, const uint8_t* plane, size_t planeSize, uint8_t* out,
+                     size_t outCapacity, int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
   if (!info || !vdec || vdec->localTable == 0) return 0;
   if (checkedProduct(w, h, 4) < 0) return 0;  // the result must fit
   PlaneOutput<uint16_t> output;
@@ -32,14 +31,14 @@ int decode16BitPlane(const InflateRule& rule, const uint8_t* plane, size_t plane
 
 int decodeRgb16Plane(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
                      int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
-  return decode16BitPlane<Rgb16Kind>(inflate_rules::kRgb16New, plane, planeSize, out,
-                                     outCapacity, w, h, vdec, info);
+  return decode16BitPlane<Rgb16Kind>(inflate_rules::kRgb16New, plane, planeSize, out, outCapacity,
+                                     w, h, vdec, info);
 }
 
 int decodeGray16Plane(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
                       int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
-  return decode16BitPlane<Gray16Kind>(inflate_rules::kGray16New, plane, planeSize, out,
-                                      outCapacity, w, h, vdec, info);
+  return decode16BitPlane<Gray16Kind>(inflate_rules::kGray16New, plane, planeSize, out, outCapacity,
+                                      w, h, vdec, info);
 }
 
 }  // namespace kelvo
@@ -47,10 +46,9 @@ int decodeGray16Plane(const uint8_t* plane, size_t planeSize, uint8_t* out, size
 int PVcodecDecoder_GrayScale_16bits_NEW(const uint8_t* plane, uint16_t* out, int w, int h,
                                         VDec_info* vdec, KelvoDecoderInfo* info) {
   if (!plane || !vdec || vdec->localTable == 0) return 0;
-  const uint64_t extent = kelvo::declaredCurrentPlaneExtent(plane);
+  const size_t extent = kelvo::declaredPlaneExtent(plane, kelvo::SectionForm::kCurrent);
   const int64_t bytes = kelvo::checkedProduct(w, h, 2);
-  if (extent > static_cast<uint64_t>(kelvo::kMaxBufferBytes) || bytes < 0) return 0;
-  return kelvo::decodeGray16Plane(plane, static_cast<size_t>(extent),
-                                  reinterpret_cast<uint8_t*>(out), static_cast<size_t>(bytes), w,
-                                  h, vdec, info);
+  if (extent == 0 || bytes < 0) return 0;
+  return kelvo::decodeGray16Plane(plane, extent, reinterpret_cast<uint8_t*>(out),
+                                  static_cast<size_t>(bytes), w, h, vdec, info);
 }

@@ -23,12 +23,13 @@ constexpr int64_t kWorkSlack = 1000;
 // A zeroed work buffer of n bytes (n checked to fit the shims).
 ShimBuffer workBuffer(int64_t n) {
   if (n < 0 || n > kMaxBufferBytes) return nullptr;
-  return ShimBuffer(
-      static_cast<uint8_t*>(DravoKelvo_Calloc(static_cast<uint32_t>(n), 1)));
+  return ShimBuffer(static_cast<uint8_t*>(DravoKelvo_Calloc(static_cast<uint32_t>(n), 1)));
 }
 
 // 4 x r as a result; 0 when it does not fit.
-int times4(uint64_t r) { return r <= static_cast<uint64_t>(INT32_MAX) / 4 ? static_cast<int>(4 * r) : 0; }
+int times4(uint64_t r) {
+  return r <= static_cast<uint64_t>(INT32_MAX) / 4 ? static_cast<int>(4 * r) : 0;
+}
 
 // Bits per index of a packed palette-index plane, by ColorCount (signed).
 uint32_t packedBits(int32_t colorCount) {
@@ -132,8 +133,8 @@ int opaqueGrayPath(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t 
 
 }  // namespace
 
-int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
-                   int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
+int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity, int w,
+                   int h, VDec_info* vdec, KelvoDecoderInfo* info) {
   if (!plane || !vdec || !info) return 0;
   if (!planeIsCoded(*vdec)) return 0;
   if (vdec->indexColor) return palettePath(plane, planeSize, out, outCapacity, w, h, info);
@@ -141,7 +142,8 @@ int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t 
     if (!vdec->opaque) return grayAlphaPath(plane, planeSize, out, outCapacity, w, h, vdec, info);
     return opaqueGrayPath(plane, planeSize, out, outCapacity, w, h, info);
   }
-  if (!vdec->opaque) return decodeColour32Plane(plane, planeSize, out, outCapacity, w, h, vdec, info);
+  if (!vdec->opaque)
+    return decodeColour32Plane(plane, planeSize, out, outCapacity, w, h, vdec, info);
   return decodeColour24Plane(plane, planeSize, out, outCapacity, w, h, vdec, info);
 }
 
@@ -153,15 +155,16 @@ uint64_t declaredDispatchExtent(const uint8_t* plane, const VDec_info* vdec,
     switch (plane[0]) {
       case 0:
       case 1:
-        return 1 + declaredCurrentPlaneExtent(plane + 1);
+        return 1 + declaredPlaneExtent(plane + 1, SectionForm::kCurrent);
       case 2:
         return 1 + declaredZipSectionExtent(plane + 1);
       default:
         return 1;  // no data follows, or the selector fails the plane
     }
   }
-  if (vdec->gray && info->quality != 11) return 4 + declaredCurrentPlaneExtent(plane + 4);
-  return declaredCurrentPlaneExtent(plane);
+  if (vdec->gray && info->quality != 11)
+    return 4 + declaredPlaneExtent(plane + 4, SectionForm::kCurrent);
+  return declaredPlaneExtent(plane, SectionForm::kCurrent);
 }
 
 }  // namespace kelvo

@@ -25,13 +25,17 @@ inline bool planeIsCoded(const VDec_info& vdec) {
 // chosen decoder reported (four times it for palette-index and gray planes),
 // 0 on any failure. A path that would write more than outCapacity fails
 // before writing.
-int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
-                   int w, int h, VDec_info* vdec, KelvoDecoderInfo* info);
+int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity, int w,
+                   int h, VDec_info* vdec, KelvoDecoderInfo* info);
 
 // The bytes a coded plane declares through its own fields on the path the
 // record's flags choose (the selector byte, a zip section's head, the 4
-// skipped bytes of a quantised gray plane, the container's lengths). It
-// reads those fields, so the caller must hold that many bytes.
+// skipped bytes of a quantised gray plane, the container's extent from
+// declaredPlaneExtent, which refuses a section table that ends past its
+// entropy block). It reads those fields, so the caller must hold them: the
+// bytes in front of the container and the larger of its section table's
+// end and its own end. A refused container leaves only the bytes in front
+// of it, which no plane decodes from.
 uint64_t declaredDispatchExtent(const uint8_t* plane, const VDec_info* vdec,
                                 const KelvoDecoderInfo* info);
 
