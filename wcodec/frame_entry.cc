@@ -57,9 +57,9 @@ int decodePacked24(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_t*
   const int64_t pixels = int64_t{info->width} * info->height;
   if (!outputHolds(pixels * 3, outCapacity)) return 0;
   const int64_t wideBytes = checkedProduct(info->width, info->height, 4);
-  ShimBuffer wide(
-      wideBytes > 0 ? static_cast<uint8_t*>(DravoKelvo_Malloc(static_cast<unsigned>(wideBytes)))
-                    : nullptr);
+  ShimBuffer wide(wideBytes > 0
+                      ? static_cast<uint8_t*>(DravoKelvo_Malloc(static_cast<unsigned>(wideBytes)))
+                      : nullptr);
   if (!wide) {
     KELVO_LOGE_AS(KELVO_TAG_WCODEC, kWFrameEntryName, "[%s:%d]!pPlane32");
     return 0;
@@ -153,6 +153,8 @@ int decodeWFrame(const uint8_t* frame, size_t frameSizeIn, uint8_t* out, size_t 
       int64_t start = 0;
       if (!wIndexPlaneStart(frame, frameSize, *info, pos, &start)) {
         logPlaneOutOfBound(start, frameSize);
+        // A coded plane is refused here in place of the dispatcher.
+        if (!v.rawColor) settlePaletteQuality(v, info);
         return 0;
       }
       // A stored index plane reports the data start alone.

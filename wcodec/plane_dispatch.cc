@@ -173,6 +173,7 @@ int PVcodecDecoder_NEW(const uint8_t* plane, uint8_t* out, int w, int h, VDec_in
                        KelvoDecoderInfo* info) {
   if (!plane || !vdec || !info) return 0;
   if (!kelvo::planeIsCoded(*vdec)) return 0;  // nothing of the plane is read
+  kelvo::settlePaletteQuality(*vdec, info);   // also when the plane is refused below
   const uint64_t extent = kelvo::declaredDispatchExtent(plane, vdec, info);
   const int64_t capacity = kelvo::checkedProduct(w, h, vdec->indexColor ? 1 : 4);
   if (extent > static_cast<uint64_t>(kelvo::kMaxBufferBytes) || capacity < 0) return 0;

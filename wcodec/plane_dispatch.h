@@ -20,6 +20,14 @@ inline bool planeIsCoded(const VDec_info& vdec) {
   return (vdec.alphaPass ? vdec.alphaMode : vdec.colorMode) == kCodedPlaneMode;
 }
 
+// Palette-index planes are lossless: once such a plane has passed the mode
+// check, the dispatcher leaves quality 11 in the record whether or not the
+// plane decodes. A caller that refuses a coded plane before handing it over
+// calls this so the record is left as the dispatcher would leave it.
+inline void settlePaletteQuality(const VDec_info& vdec, KelvoDecoderInfo* info) {
+  if (vdec.indexColor && planeIsCoded(vdec)) info->quality = 11;
+}
+
 // Decodes one coded plane of planeSize bytes into out, which holds
 // outCapacity bytes. The result is that of PVcodecDecoder_NEW: the size the
 // chosen decoder reported (four times it for palette-index and gray planes),
