@@ -79,8 +79,9 @@ TEST(WPlaneDispatch, OneChannelRoundTrips) {
         const auto src = indexImage(w, h, 37, w + h);
         const EncodedPlane e = encodeLosslessPlane(kind, widen(src), w, h, v.options);
         const Bytes plane = withPlaneSelector(selector, e.plane);
-        const uint32_t r = selector == 0 ? e.layout.sectionOffset + e.layout.planeLength - 6
-                                         : static_cast<uint32_t>(w * h);
+        const uint32_t r = selector == 0
+                               ? e.layout.sectionOffset + e.layout.planeLength - 6
+                               : static_cast<uint32_t>(w * h);
         SCOPED_TRACE("selector " + std::to_string(selector) + " " + std::to_string(w) + "x" +
                      std::to_string(h) + " " + v.name);
         KelvoDecoderInfo info = record(kIndex, 4);
@@ -148,13 +149,12 @@ TEST(WPlaneDispatch, GrayEveryMode) {
       const EncodedPlane e = encodeLosslessPlane(WPlaneKind::kGray16, gray, w, h, o);
       std::vector<uint16_t> out(gray.size());
       KelvoDecoderInfo info = record(kGray);
-      ASSERT_EQ(
-          decodeGray16Plane(e.plane.data(), e.plane.size(), reinterpret_cast<uint8_t*>(out.data()),
-                            out.size() * 2, w, h, &info.vdec, &info),
-          4 * w * h)
+      ASSERT_EQ(decodeGray16Plane(e.plane.data(), e.plane.size(),
+                                  reinterpret_cast<uint8_t*>(out.data()), out.size() * 2, w, h,
+                                  &info.vdec, &info),
+                4 * w * h)
           << "mode " << mode << " width " << w;
-      ASSERT_EQ(std::vector<uint32_t>(out.begin(), out.end()), gray)
-          << "mode " << mode << " width " << w;
+      ASSERT_EQ(std::vector<uint32_t>(out.begin(), out.end()), gray) << "mode " << mode << " width " << w;
     }
 }
 
@@ -226,8 +226,7 @@ TEST(WPlaneDispatch, ZipSectionsAndPacking) {
   struct Case {
     int colorCount;
     int bits;  // 8: the content is the plane itself
-  } const cases[] = {{2, 1},  {3, 2}, {4, 2},  {1, 2},  {0, 2},
-                     {-5, 2}, {5, 4}, {16, 4}, {17, 8}, {256, 8}};
+  } const cases[] = {{2, 1}, {3, 2}, {4, 2}, {1, 2}, {0, 2}, {-5, 2}, {5, 4}, {16, 4}, {17, 8}, {256, 8}};
   for (const Case& c : cases)
     for (bool deflated : {false, true})
       for (const auto& s : {std::pair{5, 2}, std::pair{10, 1}, std::pair{9, 7}}) {
@@ -239,9 +238,8 @@ TEST(WPlaneDispatch, ZipSectionsAndPacking) {
         const Bytes section = deflated ? zlibZipSection(content) : storedZipSection(content);
         KelvoDecoderInfo info = record(kIndex, 11, c.colorCount);
         const Outcome r = dispatch(withPlaneSelector(2, section), w, h, info, 1);
-        SCOPED_TRACE("ColorCount " + std::to_string(c.colorCount) +
-                     (deflated ? " zlib" : " stored") + " " + std::to_string(w) + "x" +
-                     std::to_string(h));
+        SCOPED_TRACE("ColorCount " + std::to_string(c.colorCount) + (deflated ? " zlib" : " stored") +
+                     " " + std::to_string(w) + "x" + std::to_string(h));
         EXPECT_EQ(r.result, c.bits == 8 ? static_cast<int>(4 * content.size()) : 4 * w * h);
         EXPECT_EQ(r.out, Bytes(src.begin(), src.end()));
         EXPECT_TRUE(r.guardIntact);
@@ -386,8 +384,7 @@ TEST(WPlaneDispatch, GrayWithAlpha) {
       EXPECT_EQ(r.result, 16 * w * h);
       for (size_t i = 0; i < gray.size(); ++i) {
         const uint8_t g = gray[i] & 255, a = gray[i] >> 8;
-        ASSERT_EQ(Bytes(r.out.begin() + 4 * i, r.out.begin() + 4 * i + 4), (Bytes{g, g, g, a}))
-            << i;
+        ASSERT_EQ(Bytes(r.out.begin() + 4 * i, r.out.begin() + 4 * i + 4), (Bytes{g, g, g, a})) << i;
       }
     }
   // Pg 250, Pa 7 and residual 10: lossless gives gray 4, alpha 8; quantised
@@ -449,24 +446,14 @@ TEST(WPlaneDispatch, MalformedSectionsFail) {
     int colorCount;
     int w, h;
   } cases[] = {
-      {"csize past the plane",
-       withPlaneSelector(2, Bytes(zlibSection.begin(), zlibSection.end() - 1)), 256, 4, 3},
+      {"csize past the plane", withPlaneSelector(2, Bytes(zlibSection.begin(), zlibSection.end() - 1)), 256, 4, 3},
       {"stored count past the plane", withPlaneSelector(2, Bytes{0, 20, 1, 2, 3}), 256, 4, 3},
       {"content longer than the plane (8-bit)", withPlaneSelector(2, zlibSection), 256, 3, 3},
-      {"stored content longer than the plane", withPlaneSelector(2, storedZipSection(content)), 256,
-       2, 2},
-      {"content longer than the work buffer", withPlaneSelector(2, zlibZipSection(Bytes(1100, 1))),
-       4, 4, 3},
+      {"stored content longer than the plane", withPlaneSelector(2, storedZipSection(content)), 256, 2, 2},
+      {"content longer than the work buffer", withPlaneSelector(2, zlibZipSection(Bytes(1100, 1))), 4, 4, 3},
       {"empty stored section", withPlaneSelector(2, storedZipSection({})), 256, 4, 3},
       {"empty packed section", withPlaneSelector(2, storedZipSection({})), 4, 4, 3},
-      {"corrupt zlib",
-       withPlaneSelector(2,
-                         [&] {
-                           Bytes b = zlibSection;
-                           b[6] ^= 0xFF;
-                           return b;
-                         }()),
-       256, 4, 3},
+      {"corrupt zlib", withPlaneSelector(2, [&] { Bytes b = zlibSection; b[6] ^= 0xFF; return b; }()), 256, 4, 3},
       {"selector only", Bytes{0}, 256, 4, 3},
       {"empty plane", Bytes{}, 256, 4, 3},
       {"one-channel plane cut short", withPlaneSelector(1, Bytes(9, 0)), 256, 4, 3},
@@ -494,15 +481,12 @@ TEST(WPlaneDispatch, MalformedSectionsFail) {
 
 // An output too small for the path fails before anything is written.
 TEST(WPlaneDispatch, CapacityIsCheckedBeforeWriting) {
-  const EncodedPlane e =
-      encodeLosslessPlane(WPlaneKind::kOneChannel32, widen(indexImage(4, 4, 9, 1)), 4, 4);
+  const EncodedPlane e = encodeLosslessPlane(WPlaneKind::kOneChannel32, widen(indexImage(4, 4, 9, 1)), 4, 4);
   const Bytes plane = withPlaneSelector(1, e.plane);
   for (int flags : {int{kIndex}, kGray | kOpaque}) {
     KelvoDecoderInfo info = record(flags);
     GuardedBuffer out(flags == kIndex ? 15 : 63);
-    EXPECT_EQ(
-        decodePlaneNew(plane.data(), plane.size(), out.data(), out.size(), 4, 4, &info.vdec, &info),
-        0);
+    EXPECT_EQ(decodePlaneNew(plane.data(), plane.size(), out.data(), out.size(), 4, 4, &info.vdec, &info), 0);
     EXPECT_TRUE(out.untouched());
   }
   KelvoDecoderInfo zero = record(kIndex);

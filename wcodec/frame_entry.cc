@@ -57,9 +57,9 @@ int decodePacked24(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_t*
   const int64_t pixels = int64_t{info->width} * info->height;
   if (!outputHolds(pixels * 3, outCapacity)) return 0;
   const int64_t wideBytes = checkedProduct(info->width, info->height, 4);
-  ShimBuffer wide(wideBytes > 0
-                      ? static_cast<uint8_t*>(DravoKelvo_Malloc(static_cast<unsigned>(wideBytes)))
-                      : nullptr);
+  ShimBuffer wide(
+      wideBytes > 0 ? static_cast<uint8_t*>(DravoKelvo_Malloc(static_cast<unsigned>(wideBytes)))
+                    : nullptr);
   if (!wide) {
     KELVO_LOGE_AS(KELVO_TAG_WCODEC, kWFrameEntryName, "[%s:%d]!pPlane32");
     return 0;

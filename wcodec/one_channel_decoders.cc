@@ -56,13 +56,13 @@ uint32_t decodeOneChannel32Plane(const uint8_t* plane, size_t planeSize, uint8_t
 uint32_t PVcodecDecoder_1channel_16bits_NEW(const uint8_t* plane, uint8_t* out, int w, int h,
                                             KelvoDecoderInfo* info) {
   if (!plane) return 0;
-  return kelvo::decodeOneChannel16Plane(plane, kelvo::extentOf(plane), out, kelvo::bytesOf(w, h), w,
-                                        h, info);
+  return kelvo::decodeOneChannel16Plane(plane, kelvo::extentOf(plane), out, kelvo::bytesOf(w, h),
+                                        w, h, info);
 }
 
 uint32_t PVcodecDecoder_1channel_32bits_NEW(const uint8_t* plane, uint8_t* out, int w, int h,
                                             KelvoDecoderInfo* info) {
   if (!plane) return 0;
-  return kelvo::decodeOneChannel32Plane(plane, kelvo::extentOf(plane), out, kelvo::bytesOf(w, h), w,
-                                        h, info);
+  return kelvo::decodeOneChannel32Plane(plane, kelvo::extentOf(plane), out, kelvo::bytesOf(w, h),
+                                        w, h, info);
 }

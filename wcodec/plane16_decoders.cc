@@ -13,8 +13,9 @@ namespace kelvo {
 namespace {
 
 template <class Kind>
-int decode16BitPlane(const InflateRule& rule, const uint8_t* plane, size_t planeSize, uint8_t* out,
-                     size_t outCapacity, int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
+int decode16BitPlane(const InflateRule& rule, const uint8_t* plane, size_t planeSize,
+                     uint8_t* out, size_t outCapacity, int w, int h, VDec_info* vdec,
+                     KelvoDecoderInfo* info) {
   if (!info || !vdec || vdec->localTable == 0) return 0;
   if (checkedProduct(w, h, 4) < 0) return 0;  // the result must fit
   PlaneOutput<uint16_t> output;
@@ -31,14 +32,14 @@ int decode16BitPlane(const InflateRule& rule, const uint8_t* plane, size_t plane
 
 int decodeRgb16Plane(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
                      int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
-  return decode16BitPlane<Rgb16Kind>(inflate_rules::kRgb16New, plane, planeSize, out, outCapacity,
-                                     w, h, vdec, info);
+  return decode16BitPlane<Rgb16Kind>(inflate_rules::kRgb16New, plane, planeSize, out,
+                                     outCapacity, w, h, vdec, info);
 }
 
 int decodeGray16Plane(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
                       int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
-  return decode16BitPlane<Gray16Kind>(inflate_rules::kGray16New, plane, planeSize, out, outCapacity,
-                                      w, h, vdec, info);
+  return decode16BitPlane<Gray16Kind>(inflate_rules::kGray16New, plane, planeSize, out,
+                                      outCapacity, w, h, vdec, info);
 }
 
 }  // namespace kelvo

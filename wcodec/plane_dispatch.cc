@@ -23,13 +23,12 @@ constexpr int64_t kWorkSlack = 1000;
 // A zeroed work buffer of n bytes (n checked to fit the shims).
 ShimBuffer workBuffer(int64_t n) {
   if (n < 0 || n > kMaxBufferBytes) return nullptr;
-  return ShimBuffer(static_cast<uint8_t*>(DravoKelvo_Calloc(static_cast<uint32_t>(n), 1)));
+  return ShimBuffer(
+      static_cast<uint8_t*>(DravoKelvo_Calloc(static_cast<uint32_t>(n), 1)));
 }
 
 // 4 x r as a result; 0 when it does not fit.
-int times4(uint64_t r) {
-  return r <= static_cast<uint64_t>(INT32_MAX) / 4 ? static_cast<int>(4 * r) : 0;
-}
+int times4(uint64_t r) { return r <= static_cast<uint64_t>(INT32_MAX) / 4 ? static_cast<int>(4 * r) : 0; }
 
 // Bits per index of a packed palette-index plane, by ColorCount (signed).
 uint32_t packedBits(int32_t colorCount) {
@@ -133,8 +132,8 @@ int opaqueGrayPath(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t 
 
 }  // namespace
 
-int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity, int w,
-                   int h, VDec_info* vdec, KelvoDecoderInfo* info) {
+int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
+                   int w, int h, VDec_info* vdec, KelvoDecoderInfo* info) {
   if (!plane || !vdec || !info) return 0;
   if (!planeIsCoded(*vdec)) return 0;
   if (vdec->indexColor) return palettePath(plane, planeSize, out, outCapacity, w, h, info);
@@ -142,8 +141,7 @@ int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t 
     if (!vdec->opaque) return grayAlphaPath(plane, planeSize, out, outCapacity, w, h, vdec, info);
     return opaqueGrayPath(plane, planeSize, out, outCapacity, w, h, info);
   }
-  if (!vdec->opaque)
-    return decodeColour32Plane(plane, planeSize, out, outCapacity, w, h, vdec, info);
+  if (!vdec->opaque) return decodeColour32Plane(plane, planeSize, out, outCapacity, w, h, vdec, info);
   return decodeColour24Plane(plane, planeSize, out, outCapacity, w, h, vdec, info);
 }
 

@@ -1,8 +1,9 @@
 // The exported plane decoders without a length: thin wrappers that bound
 // each plane by the extent it declares (read within the bound the header
 // states) and the output by w x h pixels.
-#include "core/byte_cursor.h"
 #include "kelvo_wplanes.h"
+
+#include "core/byte_cursor.h"
 #include "wcodec/colour_decoders.h"
 #include "wcodec/plane_header.h"
 #include "wcodec/rgb16_decoder.h"
