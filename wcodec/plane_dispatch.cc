@@ -70,7 +70,7 @@ int palettePath(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t out
   if (info->ColorCount > 16) {
     // Eight bits per index: the content is the plane.
     const uint32_t r = decodeZipSection(body, bodySize, out, static_cast<size_t>(pixels));
-    if (r == 0) return 0;
+    if (r == 0 || r > static_cast<uint64_t>(pixels)) return 0;
     // A short content leaves no stale byte in the plane.
     std::memset(out + r, 0, static_cast<size_t>(pixels - r));
     return times4(r);
