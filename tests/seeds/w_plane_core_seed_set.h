@@ -1,6 +1,8 @@
 // The seeds that the three plane-decoder fuzz targets share: planes from
 // the closed-loop encoder behind the [width][height][flags] head of
-// w_plane_core_input.h.
+// w_plane_core_input.h, and the same planes with their section table moved
+// behind the zlib data (spare bytes behind, so the table lies in the input;
+// the targets take the offsets as they stand).
 #ifndef KELVO_TESTS_SEEDS_W_PLANE_CORE_SEED_SET_H
 #define KELVO_TESTS_SEEDS_W_PLANE_CORE_SEED_SET_H
 
@@ -31,6 +33,7 @@ inline std::vector<Bytes> planeSeeds(WPlaneKind kind) {
   for (const auto& s : {std::pair{1, 1}, std::pair{3, 5}, std::pair{7, 9}, std::pair{17, 13}}) {
     out.push_back(planeSeed(kind, s.first, s.second, 11, EncodeOptions()));
     out.push_back(planeSeed(kind, s.first, s.second, 11 | 0x10, flags));
+    out.push_back(withSectionTableBehind(planeSeed(kind, s.first, s.second, 11, flags), 3, false));
   }
   return out;
 }

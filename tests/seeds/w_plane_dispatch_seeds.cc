@@ -33,6 +33,8 @@ std::vector<Bytes> dispatchSeeds() {
       const Bytes plane = withPlaneSelector(sel, encodeLosslessPlane(kind, idx, w, h).plane);
       out.push_back(head(w, h, 0x40 | 11, plane));
       out.push_back(head(w, h, 0x80 | 11, plane));
+      // The section table behind the zlib data, after the selector.
+      out.push_back(withSectionTableBehind(head(w, h, 0x40 | 11, plane), 4, false));
     }
     const Bytes packed = packIndices(std::vector<uint8_t>(idx.begin(), idx.end()), 4);
     out.push_back(head(w, h, 0x40 | 11, withPlaneSelector(2, zlibZipSection(packed))));
@@ -40,7 +42,9 @@ std::vector<Bytes> dispatchSeeds() {
     out.push_back(head(w, h, 0x40 | 11, Bytes{3}));
     std::vector<uint32_t> gray(idx.size());
     for (size_t i = 0; i < gray.size(); ++i) gray[i] = idx[i] * 9 + (i << 9);
-    out.push_back(head(w, h, 0xC0 | 11, encodeLosslessPlane(WPlaneKind::kGray16, gray, w, h).plane));
+    const Bytes grayPlane = encodeLosslessPlane(WPlaneKind::kGray16, gray, w, h).plane;
+    out.push_back(head(w, h, 0xC0 | 11, grayPlane));
+    out.push_back(withSectionTableBehind(head(w, h, 0xC0 | 11, grayPlane), 3, false));
     out.push_back(head(w, h, 11, encodeLosslessPlane(WPlaneKind::kColour32, photoImage(w, h, 1), w, h).plane));
     out.push_back(head(w, h, 0x10 | 11, encodeLosslessPlane(WPlaneKind::kColour24, photoImage(w, h, 2), w, h).plane));
   }

@@ -297,4 +297,31 @@ std::vector<Bytes> wStillSamples() {
   return out;
 }
 
+std::vector<Bytes> wSectionTableBehindSamples() {
+  std::vector<Bytes> out;
+  const struct {
+    uint8_t type;
+    bool opaque, gray, palette;
+  } single[] = {{5, false, false, false},
+                {6, true, false, false},
+                {7, false, true, false},
+                {5, false, false, true}};
+  for (const auto& c : single) {
+    CodedSingle s;
+    s.header = wHeader(c.type, 9, 6);
+    s.header.opaque = c.opaque;
+    s.header.gray = c.gray;
+    if (c.palette) s.palette = samplePalette(4, 7);
+    s.selector = 1;
+    s.grayLevels = 6;
+    const WSample w = codedSingleWSample(s, c.type);
+    out.push_back(withSectionTableBehind(w.bytes, w.layout.planeStart + (c.palette ? 1 : 0), false));
+  }
+  const WSample rgb = rgb16WSample(wHeader(0, 9, 5), true, false, 3);
+  out.push_back(withSectionTableBehind(rgb.bytes, rgb.layout.planeStart, false));
+  const WSample alpha = rgb16WSample(wHeader(4, 7, 3), true, true, 4);
+  out.push_back(withSectionTableBehind(alpha.bytes, alpha.layout.alphaStart, false));
+  return out;
+}
+
 }  // namespace kelvo::test

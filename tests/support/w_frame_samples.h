@@ -78,6 +78,11 @@ Palette samplePalette(int channels, int colours);
 // (colour, gray, palette indices), raw and compressed palettes.
 std::vector<Bytes> wStillSamples();
 
+// Coded W stills whose plane has its section table moved behind its zlib
+// data, with spare bytes behind the frame (seed corpora): colour, opaque
+// colour, gray with alpha, palette indices, RGB565 and an alpha plane.
+std::vector<Bytes> wSectionTableBehindSamples();
+
 // n pseudo-random bytes.
 Bytes noiseBytes(size_t n, uint32_t seed);
 

@@ -192,6 +192,12 @@ size_t indexStreamBytes(const Bytes& bytes, size_t at, bool older) {
   return e - s - sectionTableBytes(older);
 }
 
+Bytes withSectionTableBehind(Bytes bytes, size_t at, bool older, size_t spare) {
+  moveSectionTableBehind(bytes, at, older, indexStreamBytes(bytes, at, older) / 2);
+  bytes.resize(bytes.size() + spare, 0);
+  return bytes;
+}
+
 void moveSectionTableBehind(Bytes& bytes, size_t at, bool older, size_t movedIndexBytes) {
   const uint8_t* p = bytes.data() + at;
   const size_t s = readLE16(p + 4);

@@ -121,6 +121,10 @@ void moveSectionTableBehind(Bytes& bytes, size_t at, bool older, size_t movedInd
 // The length of the index-bit stream of the plane at `at`: from the end of
 // its section table up to its entropy block.
 size_t indexStreamBytes(const Bytes& bytes, size_t at, bool older);
+// The bytes with the plane at `at` reordered so (half of its index bytes
+// behind the moved table), then `spare` zero bytes, so that a reader given
+// the whole buffer finds the moved table inside it (fuzz seeds).
+Bytes withSectionTableBehind(Bytes bytes, size_t at, bool older, size_t spare = 16);
 
 }  // namespace kelvo::test
 
