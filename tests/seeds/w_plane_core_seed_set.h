@@ -33,8 +33,9 @@ inline std::vector<Bytes> planeSeeds(WPlaneKind kind) {
   for (const auto& s : {std::pair{1, 1}, std::pair{3, 5}, std::pair{7, 9}, std::pair{17, 13}}) {
     out.push_back(planeSeed(kind, s.first, s.second, 11, EncodeOptions()));
     out.push_back(planeSeed(kind, s.first, s.second, 11 | 0x10, flags));
-    out.push_back(withSectionTableBehind(planeSeed(kind, s.first, s.second, 11, flags), 3, false));
   }
+  // Large enough to carry index bits on both sides of the moved table.
+  out.push_back(withSectionTableBehind(planeSeed(kind, 32, 32, 11, EncodeOptions()), 3, false));
   return out;
 }
 

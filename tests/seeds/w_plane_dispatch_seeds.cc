@@ -48,6 +48,13 @@ std::vector<Bytes> dispatchSeeds() {
     out.push_back(head(w, h, 11, encodeLosslessPlane(WPlaneKind::kColour32, photoImage(w, h, 1), w, h).plane));
     out.push_back(head(w, h, 0x10 | 11, encodeLosslessPlane(WPlaneKind::kColour24, photoImage(w, h, 2), w, h).plane));
   }
+  // A palette-index plane large enough to carry index bits on both sides of
+  // its moved section table.
+  std::vector<uint32_t> idx(32 * 32);
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = (i * 7 / 5 + i / 32) % 13;
+  const Bytes plane =
+      withPlaneSelector(1, encodeLosslessPlane(WPlaneKind::kOneChannel32, idx, 32, 32).plane);
+  out.push_back(withSectionTableBehind(head(32, 32, 0x40 | 11, plane), 4, false));
   return out;
 }
 

@@ -308,7 +308,7 @@ std::vector<Bytes> wSectionTableBehindSamples() {
                 {5, false, false, true}};
   for (const auto& c : single) {
     CodedSingle s;
-    s.header = wHeader(c.type, 9, 6);
+    s.header = wHeader(c.type, 32, 32);  // large enough to carry index bits
     s.header.opaque = c.opaque;
     s.header.gray = c.gray;
     if (c.palette) s.palette = samplePalette(4, 7);
@@ -317,9 +317,9 @@ std::vector<Bytes> wSectionTableBehindSamples() {
     const WSample w = codedSingleWSample(s, c.type);
     out.push_back(withSectionTableBehind(w.bytes, w.layout.planeStart + (c.palette ? 1 : 0), false));
   }
-  const WSample rgb = rgb16WSample(wHeader(0, 9, 5), true, false, 3);
+  const WSample rgb = rgb16WSample(wHeader(0, 32, 32), true, false, 3);
   out.push_back(withSectionTableBehind(rgb.bytes, rgb.layout.planeStart, false));
-  const WSample alpha = rgb16WSample(wHeader(4, 7, 3), true, true, 4);
+  const WSample alpha = rgb16WSample(wHeader(4, 32, 32), true, true, 4);
   out.push_back(withSectionTableBehind(alpha.bytes, alpha.layout.alphaStart, false));
   return out;
 }
