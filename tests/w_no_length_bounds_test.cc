@@ -14,6 +14,7 @@
 #include "kelvo_wolder.h"
 #include "kelvo_wplanes.h"
 #include "support/guarded_buffer.h"
+#include "support/header_writer.h"
 #include "support/log_capture.h"
 #include "support/older_decoders_under_test.h"
 #include "support/older_plane_writer.h"
@@ -119,9 +120,6 @@ int64_t call(Entry e, const uint8_t* in, GuardedBuffer& out, int w, int h) {
   return -1;
 }
 
-void putLE32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 void putBE32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
@@ -134,8 +132,8 @@ Bytes container(bool older, uint16_t s, uint32_t e, uint32_t classBytes = 0) {
   Bytes b(std::max<size_t>(s + table, e < s ? e + 12 : 0), 0);
   b[4] = static_cast<uint8_t>(s);
   b[5] = static_cast<uint8_t>(s >> 8);
-  putLE32(b, s + (older ? 4 : 0), e);
-  if (older) putLE32(b, s + 8, e);  // tablesOffset: no escape area
+  putU32LE(b, s + (older ? 4 : 0), e);
+  if (older) putU32LE(b, s + 8, e);  // tablesOffset: no escape area
   if (e + 8 <= b.size()) putBE32(b, e, classBytes);
   return b;
 }
