@@ -33,8 +33,8 @@ inline void settlePaletteQuality(const VDec_info& vdec, KelvoDecoderInfo* info) 
 // chosen decoder reported (four times it for palette-index and gray planes),
 // 0 on any failure. A path that would write more than outCapacity fails
 // before writing.
-int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity, int w,
-                   int h, VDec_info* vdec, KelvoDecoderInfo* info);
+int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t outCapacity,
+                   int w, int h, VDec_info* vdec, KelvoDecoderInfo* info);
 
 // The bytes a coded plane declares through its own fields on the path the
 // record's flags choose (the selector byte, a zip section's head, the 4
