@@ -2,6 +2,9 @@
 // [width 1-64][height 1-64][flags][plane bytes...]. flags: bits 0-3 the
 // quality (11 and above lossless or out of range), bit 4 premultiplied,
 // bit 5 clears localTable, bits 6-7 the plane selector / dispatcher path.
+// The plane bytes go to the decoder as they stand, with the input's length:
+// every offset (the section table's, the entropy block's) is the input's
+// own, so any order of the container's parts can be reached.
 #ifndef KELVO_FUZZ_W_PLANE_CORE_INPUT_H
 #define KELVO_FUZZ_W_PLANE_CORE_INPUT_H
 

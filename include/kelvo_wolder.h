@@ -4,12 +4,15 @@
  * animation frames that copy blocks from the previous frame.
  *
  * These entries are given no plane length. They read the plane's extent
- * from its own header fields (entropyOffset + 12 + classBytes + modeBytes +
- * zlibBytes) and trust the caller's buffer to hold that many bytes; within
- * it every offset, length, index and count is checked, and a plane that
- * breaks one fails with 0. The output must hold width x height pixels of
- * the decoder's size. A negative width or height, or a null pointer, gives
- * 0 and writes nothing. */
+ * from its own header fields and trust the caller's buffer to hold it: the
+ * larger of the section table's end (sectionOffset + 12) and the plane's end
+ * (entropyOffset + 12 + classBytes + modeBytes + zlibBytes). No byte outside
+ * that bound is read: a plane whose section table ends past its entropy
+ * block is refused (0) as soon as entropyOffset is read, and within the
+ * bound every offset, length, index and count is checked, so a plane that
+ * breaks one fails with 0. The output must hold width x height pixels of the
+ * decoder's size. A negative width or height, or a null pointer, gives 0 and
+ * writes nothing. */
 #ifndef KELVO_WOLDER_H
 #define KELVO_WOLDER_H
 

@@ -1,12 +1,14 @@
 /* The current-generation W plane decoders that the library exports: coded
  * colour planes with alpha, opaque colour planes and 16-bit planes.
  *
- * These entries are given no length. Each takes the plane's extent from the
- * plane's own fields (entropy offset + 12 + both stream lengths + zlib
- * length) and trusts the caller's buffer to hold that many bytes, and the
- * output to hold w x h pixels (4 bytes each, 2 for the 16-bit decoder).
- * Within those extents nothing is read or written outside the buffers, and
- * a plane that breaks the format fails with 0. The library's own callers
+ * These entries are given no length. Each reads the plane's extent from the
+ * plane's own fields and trusts the caller's buffer to hold it: the larger
+ * of the section table's end (sectionOffset + 8) and the plane's end
+ * (entropyOffset + 12 + classBytes + modeBytes + zlibBytes). The output must
+ * hold w x h pixels (4 bytes each, 2 for the 16-bit decoder). No byte outside
+ * those bounds is read or written: a plane whose section table ends past its
+ * entropy block is refused (0) as soon as entropyOffset is read, and any
+ * other plane that breaks the format fails with 0. The library's own callers
  * use bounded forms that are given both lengths.
  *
  * Every call keeps its state to itself: several may run at once on

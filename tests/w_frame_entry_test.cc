@@ -483,6 +483,34 @@ TEST(WFrameEntry, WorkBufferBeyondTheShimsFailsAsAnAllocation) {
   EXPECT_EQ(log.messages()[0].body, "output size out of range. need 2700000000.");
 }
 
+// An index plane that starts past the frame is refused before the
+// dispatcher: a coded one leaves quality 11 as the dispatcher would, a
+// stored one leaves it as it was.
+TEST(WFrameEntry, IndexPlanePastTheFrameSettlesQualityOfCodedPlanes) {
+  CodedSingle c;
+  c.header = header(5, 6, 4);
+  c.palette = samplePalette(4, 5);
+  c.selector = 1;
+  const WSample coded = codedSingleWSample(c);
+  const StoredFrame stored = indexFrame({"", 4, 5, false}, 5, 6, 4);
+  LogCapture log;
+  for (const WSample* s : {&coded, &stored}) {
+    const bool isCoded = s == &coded;
+    SCOPED_TRACE(isCoded ? "coded" : "stored");
+    KelvoDecoderInfo info = readHeader(s->bytes);
+    info.quality = 3;
+    GuardedBuffer out(6 * 4 * 4);
+    log.clear();
+    EXPECT_EQ(
+        decodeWFrame(s->bytes.data(), s->layout.planeStart - 1, out.data(), out.size(), &info), 0);
+    const size_t start = s->layout.planeStart;
+    EXPECT_TRUE(log.has("plane out of bound. end " + std::to_string(start) + " size " +
+                        std::to_string(start - 1) + "."));
+    EXPECT_EQ(info.quality, isCoded ? 11 : 3);
+    EXPECT_TRUE(out.untouched());
+  }
+}
+
 TEST(WFrameEntry, NullArgumentsFail) {
   const StoredFrame s = storedFrame(header(6, 1, 1));
   KelvoDecoderInfo info = readHeader(s.bytes);

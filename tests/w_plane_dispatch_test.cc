@@ -281,6 +281,53 @@ TEST(WPlaneDispatch, SelectorsWithoutDataAndFailingSelectors) {
   }
 }
 
+// After the mode check a palette-index plane leaves quality 11 however the
+// dispatcher under its own name refuses it: an extent above the largest
+// buffer (a zlib length that doubles past 32 bits, a zip section as long),
+// a negative w x h, a section table behind the zlib data. Before the mode check it is untouched.
+TEST(WPlaneDispatch, RefusedPaletteIndexPlanesLeaveQuality11) {
+  const int w = 6, h = 4;
+  const Bytes indices = {0, 1, 2, 3, 0, 1, 2, 3, 3, 2, 1, 0, 3, 2, 1, 0, 0, 0, 1, 1, 2, 2, 3, 3};
+  const EncodedPlane e = encodeLosslessPlane(
+      WPlaneKind::kOneChannel32, std::vector<uint32_t>(indices.begin(), indices.end()), w, h);
+  const Bytes good = withPlaneSelector(1, e.plane);
+  Bytes longZlib = good;
+  const size_t zlibField =
+      1 + e.layout.entropyOffset + 8 + e.layout.classBytes + e.layout.modeBytes;
+  for (int i = 0; i < 4; ++i) longZlib[zlibField + i] = i == 3 ? 0x80 : 0;  // Z = 2^31
+  Bytes tableBehind = good;
+  moveSectionTableBehind(tableBehind, 1, false, 0);
+  tableBehind.resize(tableBehind.size() + 16, 0);
+  struct Case {
+    const char* name;
+    const Bytes* plane;
+    int w, h;
+  };
+  const Bytes longZip = {2, 1, 0, 0, 0, 0x80};  // a zip section of 2^31 bytes
+  const Case cases[] = {{"zlib length 2^31", &longZlib, w, h},
+                        {"zip section of 2^31 bytes", &longZip, w, h},
+                        {"negative width", &good, -w, h},
+                        {"section table behind the zlib data", &tableBehind, w, h}};
+  LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KelvoDecoderInfo info = record(kIndex, 3);
+    GuardedBuffer out(size_t{w} * h);
+    EXPECT_EQ(PVcodecDecoder_NEW(c.plane->data(), out.data(), c.w, c.h, &info.vdec, &info), 0);
+    EXPECT_EQ(info.quality, 11);
+    EXPECT_TRUE(out.untouched());
+  }
+  // The good plane decodes; under another coding mode quality stays.
+  KelvoDecoderInfo info = record(kIndex, 3);
+  GuardedBuffer out(size_t{w} * h);
+  EXPECT_EQ(PVcodecDecoder_NEW(good.data(), out.data(), w, h, &info.vdec, &info), 4 * w * h);
+  EXPECT_EQ(out.contents(), indices);
+  info = record(kIndex, 3);
+  info.vdec.colorMode = 7;
+  EXPECT_EQ(PVcodecDecoder_NEW(good.data(), out.data(), w, h, &info.vdec, &info), 0);
+  EXPECT_EQ(info.quality, 3);
+}
+
 TEST(WPlaneDispatch, ModeGate) {
   const EncodedPlane e = encodeLosslessPlane(WPlaneKind::kColour32, photoImage(4, 4, 1), 4, 4);
   KelvoDecoderInfo colour = record(0);

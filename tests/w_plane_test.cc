@@ -90,6 +90,44 @@ TEST(PlaneContainer, OlderFormOffsets) {
   EXPECT_EQ(q.read(8), 0xBCu);
 }
 
+// The index-bit stream runs from the end of the section table up to the
+// entropy block: a table that ends exactly at E leaves an empty stream, one
+// that ends a byte later (or lies behind the zlib data) has none at all.
+TEST(PlaneContainer, SectionTableMustEndByTheEntropyBlock) {
+  for (SectionForm form : {SectionForm::kCurrent, SectionForm::kOlder}) {
+    const bool older = form == SectionForm::kOlder;
+    const uint32_t tableEnd = older ? 18 : 14;  // section table at 6
+    for (uint32_t e : {tableEnd, tableEnd - 1}) {
+      SCOPED_TRACE(std::string(older ? "older" : "current") + " E " + std::to_string(e));
+      // Empty streams and an empty zlib field; the table's other fields are
+      // zero, so the entropy block may share its last byte.
+      Bytes b(e + 12, 0);
+      b[4] = 6;
+      b[older ? 10 : 6] = static_cast<uint8_t>(e);
+      if (older) b[14] = static_cast<uint8_t>(e);  // tablesOffset: no escape area
+      PlaneContainer c;
+      EXPECT_EQ(readPlaneContainer(b.data(), b.size(), form, &c), e == tableEnd);
+      if (e == tableEnd) {
+        EXPECT_EQ(c.indexStart, c.entropyOffset);
+        EXPECT_EQ(c.end, b.size());
+      }
+    }
+    // A valid plane with its section table moved behind the zlib data, with
+    // spare bytes behind the plane so that the table lies in the buffer.
+    WPlaneFields p;
+    p.older = older;
+    p.tableCount = 1;
+    p.indexStream = {1, 2, 3, 4};
+    p.side = Bytes(20, 0);
+    Bytes b = writeWPlane(p);
+    PlaneContainer c;
+    ASSERT_TRUE(readPlaneContainer(b.data(), b.size(), form, &c));
+    moveSectionTableBehind(b, 0, older, 2);
+    b.resize(b.size() + 64, 0);
+    EXPECT_FALSE(readPlaneContainer(b.data(), b.size(), form, &c));
+  }
+}
+
 TEST(LocalTable, EntryForms) {
   const uint8_t bytes[] = {1, 2, 3, 4};
   EXPECT_EQ(loadEntry(EntryForm::kU16BE, bytes), 258u);

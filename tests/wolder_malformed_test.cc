@@ -59,6 +59,15 @@ Bytes withFields(const HandPlane& p, const std::function<void(WPlaneFields&)>& c
   return writeWPlane(f);
 }
 
+// The good plane with its section table behind the zlib data, followed by
+// `moved` of its index bytes, and spare bytes behind it all.
+Bytes sectionTableBehind(size_t moved) {
+  Bytes b = goodWords().bytes();
+  moveSectionTableBehind(b, 0, true, moved);
+  b.resize(b.size() + 32, 0);
+  return b;
+}
+
 struct Malformed {
   const char* name;
   OlderDecoder decoder;
@@ -72,6 +81,10 @@ const Malformed kCases[] = {
      [] { return goodWords().bytes(); }, 1},
     {"section table past the end", OlderDecoder::kLocalTable, 4, 4, 0,
      [] { return withFields(goodWords(), [](WPlaneFields& f) { f.sectionOffset = 0xFFF0; }); }},
+    {"section table behind the zlib data", OlderDecoder::kLocalTable, 4, 4, 0,
+     [] { return sectionTableBehind(0); }},
+    {"section table behind the zlib data, all index bytes behind it", OlderDecoder::kLocalTable, 4,
+     4, 0, [] { return sectionTableBehind(SIZE_MAX); }},
     {"entropyOffset past the end", OlderDecoder::kLocalTable, 4, 4, 0,
      [] { return withFields(goodWords(), [](WPlaneFields& f) { f.entropyOffset = 1u << 20; }); }},
     {"classBytes past the end", OlderDecoder::kLocalTable, 4, 4, 0,

@@ -43,9 +43,11 @@ inline int64_t keyStreamSize(int64_t streamSize) {
   return streamSize < 0 ? 0 : streamSize > INT32_MAX ? INT32_MAX : streamSize;
 }
 
-// The stream bytes from `offset` to the end of the frame.
+// The stream bytes from `offset` to the end of the frame; none for an
+// offset outside the frame.
 inline BitReader bitsFrom(const uint8_t* stream, int64_t streamSize, int64_t offset,
                           BitReader::Refill refill) {
+  if (offset < 0 || offset > streamSize) return BitReader();
   return BitReader(stream + offset, static_cast<size_t>(streamSize - offset), refill);
 }
 

@@ -38,9 +38,14 @@ bool copyStored(const uint8_t* frame, int64_t frameSize, int64_t at, int64_t byt
   return true;
 }
 
-// A coded plane through the dispatcher, over the frame's bytes from `at` on.
+// A coded plane through the dispatcher, over the frame's bytes from `at` on
+// (a start past the frame is refused as the dispatcher would refuse it).
 int dispatchPlane(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_t* out,
                   int64_t outCapacity, KelvoDecoderInfo* info) {
+  if (at < 0 || at > frameSize) {
+    settlePaletteQuality(info->vdec, info);
+    return 0;
+  }
   return decodePlaneNew(frame + at, static_cast<size_t>(frameSize - at), out,
                         static_cast<size_t>(outCapacity), info->width, info->height, &info->vdec,
                         info);
@@ -110,7 +115,7 @@ int wFrameResult(int64_t used) {
 int decode16BitPlane(const uint8_t* frame, int64_t frameSize, int64_t at, uint8_t* out,
                      int64_t capacity, int w, int h, KelvoDecoderInfo* info) {
   const VDec_info& v = info->vdec;
-  if (!planeIsCoded(v) || at > frameSize) return 0;
+  if (!planeIsCoded(v) || at < 0 || at > frameSize) return 0;
   return decodeRgb16Plane(frame + at, static_cast<size_t>(frameSize - at), out,
                           static_cast<size_t>(capacity), w, h, &info->vdec, info);
 }
@@ -153,6 +158,8 @@ int decodeWFrame(const uint8_t* frame, size_t frameSizeIn, uint8_t* out, size_t 
       int64_t start = 0;
       if (!wIndexPlaneStart(frame, frameSize, *info, pos, &start)) {
         logPlaneOutOfBound(start, frameSize);
+        // A coded plane is refused here in place of the dispatcher.
+        if (!v.rawColor) settlePaletteQuality(v, info);
         return 0;
       }
       // A stored index plane reports the data start alone.

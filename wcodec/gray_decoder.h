@@ -19,7 +19,7 @@ int decodeGray16Plane(const uint8_t* plane, size_t planeSize, uint8_t* out, size
 }  // namespace kelvo
 
 // Under its own name and parameter list (internal), bounded by the
-// plane's own fields and w x h values of output.
+// plane's own fields (declaredPlaneExtent) and w x h values of output.
 int PVcodecDecoder_GrayScale_16bits_NEW(const uint8_t* plane, uint16_t* out, int w, int h,
                                         VDec_info* vdec, KelvoDecoderInfo* info);
 

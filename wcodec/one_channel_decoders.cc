@@ -24,10 +24,7 @@ bool decodeOneChannel(const uint8_t* plane, size_t planeSize, uint8_t* out, size
   return true;
 }
 
-size_t extentOf(const uint8_t* plane) {
-  const uint64_t e = declaredCurrentPlaneExtent(plane);
-  return e <= static_cast<uint64_t>(kMaxBufferBytes) ? static_cast<size_t>(e) : 0;
-}
+size_t extentOf(const uint8_t* plane) { return declaredPlaneExtent(plane, SectionForm::kCurrent); }
 
 size_t bytesOf(int w, int h) {
   const int64_t n = checkedProduct(w, h, 1);

@@ -23,7 +23,9 @@ uint32_t decodeOneChannel32Plane(const uint8_t* plane, size_t planeSize, uint8_t
 }  // namespace kelvo
 
 // Under their own names and parameter lists (internal): the plane is taken
-// to extend as far as its own fields say, the output to hold w x h bytes.
+// to extend as far as its own fields say (declaredPlaneExtent: the caller
+// holds the larger of the section table's end and the plane's end), the
+// output to hold w x h bytes.
 uint32_t PVcodecDecoder_1channel_16bits_NEW(const uint8_t* plane, uint8_t* out, int w, int h,
                                             KelvoDecoderInfo* info);
 uint32_t PVcodecDecoder_1channel_32bits_NEW(const uint8_t* plane, uint8_t* out, int w, int h,

@@ -47,10 +47,9 @@ int decodeGray16Plane(const uint8_t* plane, size_t planeSize, uint8_t* out, size
 int PVcodecDecoder_GrayScale_16bits_NEW(const uint8_t* plane, uint16_t* out, int w, int h,
                                         VDec_info* vdec, KelvoDecoderInfo* info) {
   if (!plane || !vdec || vdec->localTable == 0) return 0;
-  const uint64_t extent = kelvo::declaredCurrentPlaneExtent(plane);
+  const size_t extent = kelvo::declaredPlaneExtent(plane, kelvo::SectionForm::kCurrent);
   const int64_t bytes = kelvo::checkedProduct(w, h, 2);
-  if (extent > static_cast<uint64_t>(kelvo::kMaxBufferBytes) || bytes < 0) return 0;
-  return kelvo::decodeGray16Plane(plane, static_cast<size_t>(extent),
-                                  reinterpret_cast<uint8_t*>(out), static_cast<size_t>(bytes), w,
-                                  h, vdec, info);
+  if (extent == 0 || bytes < 0) return 0;
+  return kelvo::decodeGray16Plane(plane, extent, reinterpret_cast<uint8_t*>(out),
+                                  static_cast<size_t>(bytes), w, h, vdec, info);
 }

@@ -70,7 +70,7 @@ int palettePath(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t out
   if (info->ColorCount > 16) {
     // Eight bits per index: the content is the plane.
     const uint32_t r = decodeZipSection(body, bodySize, out, static_cast<size_t>(pixels));
-    if (r == 0) return 0;
+    if (r == 0 || r > static_cast<uint64_t>(pixels)) return 0;
     // A short content leaves no stale byte in the plane.
     std::memset(out + r, 0, static_cast<size_t>(pixels - r));
     return times4(r);
@@ -153,15 +153,16 @@ uint64_t declaredDispatchExtent(const uint8_t* plane, const VDec_info* vdec,
     switch (plane[0]) {
       case 0:
       case 1:
-        return 1 + declaredCurrentPlaneExtent(plane + 1);
+        return 1 + declaredPlaneExtent(plane + 1, SectionForm::kCurrent);
       case 2:
         return 1 + declaredZipSectionExtent(plane + 1);
       default:
         return 1;  // no data follows, or the selector fails the plane
     }
   }
-  if (vdec->gray && info->quality != 11) return 4 + declaredCurrentPlaneExtent(plane + 4);
-  return declaredCurrentPlaneExtent(plane);
+  if (vdec->gray && info->quality != 11)
+    return 4 + declaredPlaneExtent(plane + 4, SectionForm::kCurrent);
+  return declaredPlaneExtent(plane, SectionForm::kCurrent);
 }
 
 }  // namespace kelvo
@@ -170,6 +171,7 @@ int PVcodecDecoder_NEW(const uint8_t* plane, uint8_t* out, int w, int h, VDec_in
                        KelvoDecoderInfo* info) {
   if (!plane || !vdec || !info) return 0;
   if (!kelvo::planeIsCoded(*vdec)) return 0;  // nothing of the plane is read
+  kelvo::settlePaletteQuality(*vdec, info);   // also when the plane is refused below
   const uint64_t extent = kelvo::declaredDispatchExtent(plane, vdec, info);
   const int64_t capacity = kelvo::checkedProduct(w, h, vdec->indexColor ? 1 : 4);
   if (extent > static_cast<uint64_t>(kelvo::kMaxBufferBytes) || capacity < 0) return 0;

@@ -20,6 +20,14 @@ inline bool planeIsCoded(const VDec_info& vdec) {
   return (vdec.alphaPass ? vdec.alphaMode : vdec.colorMode) == kCodedPlaneMode;
 }
 
+// Palette-index planes are lossless: once such a plane has passed the mode
+// check, the dispatcher leaves quality 11 in the record whether or not the
+// plane decodes. A caller that refuses a coded plane before handing it over
+// calls this so the record is left as the dispatcher would leave it.
+inline void settlePaletteQuality(const VDec_info& vdec, KelvoDecoderInfo* info) {
+  if (vdec.indexColor && planeIsCoded(vdec)) info->quality = 11;
+}
+
 // Decodes one coded plane of planeSize bytes into out, which holds
 // outCapacity bytes. The result is that of PVcodecDecoder_NEW: the size the
 // chosen decoder reported (four times it for palette-index and gray planes),
@@ -30,8 +38,12 @@ int decodePlaneNew(const uint8_t* plane, size_t planeSize, uint8_t* out, size_t 
 
 // The bytes a coded plane declares through its own fields on the path the
 // record's flags choose (the selector byte, a zip section's head, the 4
-// skipped bytes of a quantised gray plane, the container's lengths). It
-// reads those fields, so the caller must hold that many bytes.
+// skipped bytes of a quantised gray plane, the container's extent from
+// declaredPlaneExtent, which refuses a section table that ends past its
+// entropy block). It reads those fields, so the caller must hold them: the
+// bytes in front of the container and the larger of its section table's
+// end and its own end. A refused container leaves only the bytes in front
+// of it, which no plane decodes from.
 uint64_t declaredDispatchExtent(const uint8_t* plane, const VDec_info* vdec,
                                 const KelvoDecoderInfo* info);
 

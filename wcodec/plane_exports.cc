@@ -1,5 +1,6 @@
 // The exported plane decoders without a length: thin wrappers that bound
-// each plane by the extent it declares and the output by w x h pixels.
+// each plane by the extent it declares (read within the bound the header
+// states) and the output by w x h pixels.
 #include "kelvo_wplanes.h"
 
 #include "core/byte_cursor.h"
@@ -9,10 +10,9 @@
 
 namespace {
 
-// The extent as a length, or 0 when it cannot be one on this target.
+// The plane's extent from its own fields; 0 for a plane that is refused.
 size_t planeExtent(const uint8_t* plane) {
-  const uint64_t extent = kelvo::declaredCurrentPlaneExtent(plane);
-  return extent <= static_cast<uint64_t>(kelvo::kMaxBufferBytes) ? static_cast<size_t>(extent) : 0;
+  return kelvo::declaredPlaneExtent(plane, kelvo::SectionForm::kCurrent);
 }
 
 size_t outputBytes(int w, int h, int bytesPerPixel) {

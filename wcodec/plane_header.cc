@@ -1,6 +1,8 @@
 // Plane header, section table and entropy block.
 #include "wcodec/plane_header.h"
 
+#include <algorithm>
+
 #include "core/byte_cursor.h"
 
 namespace kelvo {
@@ -31,7 +33,11 @@ bool readPlaneContainer(const uint8_t* plane, size_t size, SectionForm form, Pla
   }
   c.indexStart = static_cast<size_t>(s + tableBytes);
 
+  // The index-bit stream runs from the end of the section table up to the
+  // entropy block, so the table must end at or before E (an empty stream
+  // that starts at E is fine).
   const int64_t e = c.entropyOffset;
+  if (s + tableBytes > e) return false;
   if (!fitsIn(e, 8, n)) return false;
   c.classBytes = loadU32BE(plane + e);
   c.modeBytes = loadU32BE(plane + e + 4);
@@ -51,14 +57,19 @@ bool readPlaneContainer(const uint8_t* plane, size_t size, SectionForm form, Pla
   return true;
 }
 
-uint64_t declaredCurrentPlaneExtent(const uint8_t* plane) {
+size_t declaredPlaneExtent(const uint8_t* plane, SectionForm form) {
   if (!plane) return 0;
+  const uint64_t room = UINTPTR_MAX - reinterpret_cast<uintptr_t>(plane);
+  const uint64_t limit = std::min<uint64_t>(room, kMaxBufferBytes);
+  const uint64_t tableBytes = form == SectionForm::kOlder ? 12 : 8;
   const uint64_t s = loadU16LE(plane + 4);
-  const uint64_t e = loadU32LE(plane + s);
-  const uint64_t l1 = loadU32BE(plane + e);
-  const uint64_t l2 = loadU32BE(plane + e + 4);
-  const uint64_t z = loadU32LE(plane + e + 8 + l1 + l2);
-  return e + 12 + l1 + l2 + z;
+  if (s + tableBytes > limit) return 0;
+  const uint64_t e = loadU32LE(plane + s + (form == SectionForm::kOlder ? 4 : 0));
+  if (s + tableBytes > e || e + 12 > limit) return 0;
+  const uint64_t zlibField = e + 8 + loadU32BE(plane + e) + loadU32BE(plane + e + 4);
+  if (zlibField + 4 > limit) return 0;
+  const uint64_t end = zlibField + 4 + loadU32LE(plane + zlibField);
+  return end <= limit ? static_cast<size_t>(end) : 0;
 }
 
 }  // namespace kelvo

@@ -45,15 +45,22 @@ struct PlaneContainer {
 
 // Reads the header, section table and entropy block of the plane of `size`
 // bytes at `plane`. False when any of them, a stream start or the zlib stream
-// lies outside the plane, or (older form) tablesOffset is below
-// entropyOffset, which leaves the escape area no length.
+// lies outside the plane, when the section table ends past the entropy block
+// (the index-bit stream would have no extent), or (older form) tablesOffset
+// is below entropyOffset, which leaves the escape area no length. On success
+// indexStart <= entropyOffset < classStart <= modeStart < zlibStart <= end.
 bool readPlaneContainer(const uint8_t* plane, size_t size, SectionForm form, PlaneContainer* out);
 
-// The extent a current-generation plane declares through its own fields,
-// E + 12 + L1 + L2 + Z, computed in 64 bits. It reads those fields where the
-// plane puts them, so the caller must hold at least that many bytes; the
-// entry points that are given no length use it as the plane's length.
-uint64_t declaredCurrentPlaneExtent(const uint8_t* plane);
+// The bytes that a plane handed over without a length must hold, from its
+// own fields: the larger of the section table's end (S + 8, older form
+// S + 12) and E + 12 + L1 + L2 + Z. Each field is read only where that bound
+// is already known to reach: S in the plane header, E in the section table,
+// and L1, L2 and Z only once the section table is known to end by E, so a
+// plane is never read past its bound. Returns E + 12 + L1 + L2 + Z, or 0 (no
+// plane is that short) for a null plane, a section table that ends past E,
+// and an extent above the library's largest buffer or past the end of the
+// address space.
+size_t declaredPlaneExtent(const uint8_t* plane, SectionForm form);
 
 }  // namespace kelvo
 

@@ -1,5 +1,6 @@
 // Seeds for decode_frame_fuzzer: V stills of every type and W stills of
-// every image kind, made by the test writers.
+// every image kind (also with a section table behind the zlib data), made by
+// the test writers.
 #include "support/seeds.h"
 #include "support/v_still_builder.h"
 #include "support/w_frame_samples.h"
@@ -18,6 +19,7 @@ std::vector<Bytes> stillSeeds() {
   raw.rawColor = raw.rawAlpha = true;
   out.push_back(buildKlVStill(6, makeMixedImage(5, 3, 1), makeMixedAlpha(5, 3, 2), raw).bytes);
   for (Bytes& w : wStillSamples()) out.push_back(std::move(w));
+  for (Bytes& w : wSectionTableBehindSamples()) out.push_back(std::move(w));
   return out;
 }
 

@@ -1,5 +1,5 @@
-// Seeds for w_frame_fuzzer: the W still samples, each behind a control
-// byte.
+// Seeds for w_frame_fuzzer: the W still samples and the stills whose plane
+// has its section table behind its zlib data, each behind a control byte.
 #include "support/seeds.h"
 #include "support/w_frame_samples.h"
 
@@ -10,7 +10,9 @@ namespace {
 std::vector<Bytes> wFrameSeeds() {
   std::vector<Bytes> out;
   uint8_t control = 0;
-  for (const Bytes& frame : wStillSamples()) {
+  std::vector<Bytes> frames = wStillSamples();
+  for (Bytes& frame : wSectionTableBehindSamples()) frames.push_back(std::move(frame));
+  for (const Bytes& frame : frames) {
     Bytes seed{control};
     seed.insert(seed.end(), frame.begin(), frame.end());
     out.push_back(seed);

@@ -1,6 +1,8 @@
 // The seeds that the three plane-decoder fuzz targets share: planes from
 // the closed-loop encoder behind the [width][height][flags] head of
-// w_plane_core_input.h.
+// w_plane_core_input.h, and the same planes with their section table moved
+// behind the zlib data (spare bytes behind, so the table lies in the input;
+// the targets take the offsets as they stand).
 #ifndef KELVO_TESTS_SEEDS_W_PLANE_CORE_SEED_SET_H
 #define KELVO_TESTS_SEEDS_W_PLANE_CORE_SEED_SET_H
 
@@ -32,6 +34,8 @@ inline std::vector<Bytes> planeSeeds(WPlaneKind kind) {
     out.push_back(planeSeed(kind, s.first, s.second, 11, EncodeOptions()));
     out.push_back(planeSeed(kind, s.first, s.second, 11 | 0x10, flags));
   }
+  // Large enough to carry index bits on both sides of the moved table.
+  out.push_back(withSectionTableBehind(planeSeed(kind, 32, 32, 11, EncodeOptions()), 3, false));
   return out;
 }
 

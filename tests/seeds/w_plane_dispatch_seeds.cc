@@ -33,6 +33,8 @@ std::vector<Bytes> dispatchSeeds() {
       const Bytes plane = withPlaneSelector(sel, encodeLosslessPlane(kind, idx, w, h).plane);
       out.push_back(head(w, h, 0x40 | 11, plane));
       out.push_back(head(w, h, 0x80 | 11, plane));
+      // The section table behind the zlib data, after the selector.
+      out.push_back(withSectionTableBehind(head(w, h, 0x40 | 11, plane), 4, false));
     }
     const Bytes packed = packIndices(std::vector<uint8_t>(idx.begin(), idx.end()), 4);
     out.push_back(head(w, h, 0x40 | 11, withPlaneSelector(2, zlibZipSection(packed))));
@@ -40,10 +42,19 @@ std::vector<Bytes> dispatchSeeds() {
     out.push_back(head(w, h, 0x40 | 11, Bytes{3}));
     std::vector<uint32_t> gray(idx.size());
     for (size_t i = 0; i < gray.size(); ++i) gray[i] = idx[i] * 9 + (i << 9);
-    out.push_back(head(w, h, 0xC0 | 11, encodeLosslessPlane(WPlaneKind::kGray16, gray, w, h).plane));
+    const Bytes grayPlane = encodeLosslessPlane(WPlaneKind::kGray16, gray, w, h).plane;
+    out.push_back(head(w, h, 0xC0 | 11, grayPlane));
+    out.push_back(withSectionTableBehind(head(w, h, 0xC0 | 11, grayPlane), 3, false));
     out.push_back(head(w, h, 11, encodeLosslessPlane(WPlaneKind::kColour32, photoImage(w, h, 1), w, h).plane));
     out.push_back(head(w, h, 0x10 | 11, encodeLosslessPlane(WPlaneKind::kColour24, photoImage(w, h, 2), w, h).plane));
   }
+  // A palette-index plane large enough to carry index bits on both sides of
+  // its moved section table.
+  std::vector<uint32_t> idx(32 * 32);
+  for (size_t i = 0; i < idx.size(); ++i) idx[i] = (i * 7 / 5 + i / 32) % 13;
+  const Bytes plane =
+      withPlaneSelector(1, encodeLosslessPlane(WPlaneKind::kOneChannel32, idx, 32, 32).plane);
+  out.push_back(withSectionTableBehind(head(32, 32, 0x40 | 11, plane), 4, false));
   return out;
 }
 

@@ -41,7 +41,10 @@ std::vector<Bytes> wPlaneSeeds() {
     p.modeStream = {0xFE, 0xDC, 0xBA};
     p.side = writeSideBlock(side);
     const uint8_t quality = variant == 0 ? 0x40 : 0x00;
-    out.push_back(withSelector(static_cast<uint8_t>(quality | (1 << 2)), writeWPlane(p)));
+    const Bytes seed = withSelector(static_cast<uint8_t>(quality | (1 << 2)), writeWPlane(p));
+    out.push_back(seed);
+    // The section table behind the zlib data.
+    if (variant == 0) out.push_back(withSectionTableBehind(seed, 1, false));
   }
   for (bool inter : {false, true}) {
     OlderDescriptorFields d;
@@ -68,8 +71,10 @@ std::vector<Bytes> wPlaneSeeds() {
     p.classStream = {0x6C, 0x00};
     p.modeStream = {0x2A};
     p.side = writeSideBlock(side);
-    out.push_back(withSelector(
-        static_cast<uint8_t>(0x80 | 0x20 | (inter ? 0x40 : 0) | (4 << 2) | 1), writeWPlane(p)));
+    const Bytes seed = withSelector(
+        static_cast<uint8_t>(0x80 | 0x20 | (inter ? 0x40 : 0) | (4 << 2) | 1), writeWPlane(p));
+    out.push_back(seed);
+    if (!inter) out.push_back(withSectionTableBehind(seed, 1, true));
   }
   return out;
 }

@@ -44,6 +44,9 @@ std::vector<Bytes> olderSeeds() {
       const Bytes plane = encodeOlderPlane(img, e).plane;
       b.insert(b.end(), plane.begin(), plane.end());
       out.push_back(b);
+      // The section table behind the zlib data (the cores take the input's
+      // length, spare bytes included).
+      if (size > 10) out.push_back(withSectionTableBehind(b, 4, true));
     }
   }
   return out;

@@ -58,6 +58,13 @@ void deliver(int type, const uint8_t d[4], const uint8_t* rgb, Bytes* out) {
   }
 }
 
+// n noise samples below `levels`.
+Bytes levelNoise(size_t n, uint32_t seed, int levels) {
+  Bytes b = noiseBytes(n, seed);
+  for (uint8_t& v : b) v = static_cast<uint8_t>(v % levels);
+  return b;
+}
+
 }  // namespace
 
 Bytes noiseBytes(size_t n, uint32_t seed) {
@@ -182,7 +189,7 @@ WSample codedSingleWSample(const CodedSingle& c, uint32_t seed) {
     s.expected = indices;
     r *= 4;
   } else if (h.gray && h.opaque) {
-    const Bytes gray = noiseBytes(pixels, seed);
+    const Bytes gray = levelNoise(pixels, seed, c.grayLevels);
     const std::vector<uint32_t> samples(gray.begin(), gray.end());
     const EncodedPlane e = encodeLosslessPlane(
         c.selector == 0 ? WPlaneKind::kOneChannel16 : WPlaneKind::kOneChannel32, samples, w, hh);
@@ -193,7 +200,8 @@ WSample codedSingleWSample(const CodedSingle& c, uint32_t seed) {
       deliver(type, px, nullptr, &s.expected);
     }
   } else if (h.gray) {
-    const Bytes gray = noiseBytes(pixels, seed), alpha = noiseBytes(pixels, seed + 1);
+    const Bytes gray = levelNoise(pixels, seed, c.grayLevels);
+    const Bytes alpha = levelNoise(pixels, seed + 1, c.grayLevels);
     std::vector<uint32_t> samples(pixels);
     for (size_t i = 0; i < pixels; ++i) samples[i] = gray[i] | static_cast<uint32_t>(alpha[i]) << 8;
     f.colour = {encodeLosslessPlane(WPlaneKind::kGray16, samples, w, hh).plane, false};
@@ -286,6 +294,33 @@ std::vector<Bytes> wStillSamples() {
     out.push_back(indexWSample(wHeader(6, 4, 3), channels, 32 / channels, false).bytes);
     out.push_back(indexWSample(wHeader(5, 4, 3), channels, 40 / channels, channels % 2 == 0).bytes);
   }
+  return out;
+}
+
+std::vector<Bytes> wSectionTableBehindSamples() {
+  std::vector<Bytes> out;
+  const struct {
+    uint8_t type;
+    bool opaque, gray, palette;
+  } single[] = {{5, false, false, false},
+                {6, true, false, false},
+                {7, false, true, false},
+                {5, false, false, true}};
+  for (const auto& c : single) {
+    CodedSingle s;
+    s.header = wHeader(c.type, 32, 32);  // large enough to carry index bits
+    s.header.opaque = c.opaque;
+    s.header.gray = c.gray;
+    if (c.palette) s.palette = samplePalette(4, 7);
+    s.selector = 1;
+    s.grayLevels = 6;
+    const WSample w = codedSingleWSample(s, c.type);
+    out.push_back(withSectionTableBehind(w.bytes, w.layout.planeStart + (c.palette ? 1 : 0), false));
+  }
+  const WSample rgb = rgb16WSample(wHeader(0, 32, 32), true, false, 3);
+  out.push_back(withSectionTableBehind(rgb.bytes, rgb.layout.planeStart, false));
+  const WSample alpha = rgb16WSample(wHeader(4, 32, 32), true, true, 4);
+  out.push_back(withSectionTableBehind(alpha.bytes, alpha.layout.alphaStart, false));
   return out;
 }
 

@@ -64,6 +64,9 @@ struct CodedSingle {
   std::optional<Palette> palette;
   uint8_t selector = 0;
   std::optional<Bytes> patch;
+  // Gray (and its alpha) samples are noise below this many levels; few
+  // levels make residuals repeat, so the plane carries index bits.
+  int grayLevels = 256;
 };
 WSample codedSingleWSample(const CodedSingle& c, uint32_t seed = 1);
 
@@ -74,6 +77,11 @@ Palette samplePalette(int channels, int colours);
 // and without a patch, coded RGB565 and alpha planes, dispatcher planes
 // (colour, gray, palette indices), raw and compressed palettes.
 std::vector<Bytes> wStillSamples();
+
+// Coded W stills whose plane has its section table moved behind its zlib
+// data, with spare bytes behind the frame (seed corpora): colour, opaque
+// colour, gray with alpha, palette indices, RGB565 and an alpha plane.
+std::vector<Bytes> wSectionTableBehindSamples();
 
 // n pseudo-random bytes.
 Bytes noiseBytes(size_t n, uint32_t seed);

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kelvo::test {
@@ -165,6 +166,67 @@ Bytes writeWPlane(const WPlaneFields& p, WPlaneLayout* layout) {
     layout->planeLength = length;
   }
   return b;
+}
+
+namespace {
+
+uint32_t readLE16(const uint8_t* p) { return p[0] | p[1] << 8; }
+uint32_t readLE32(const uint8_t* p) { return readLE16(p) | readLE16(p + 2) << 16; }
+uint32_t readBE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+void putLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Where the section table holds entropyOffset, and its size.
+size_t entropyField(bool older) { return older ? 4 : 0; }
+size_t sectionTableBytes(bool older) { return older ? 12 : 8; }
+
+}  // namespace
+
+size_t indexStreamBytes(const Bytes& bytes, size_t at, bool older) {
+  const uint8_t* p = bytes.data() + at;
+  const size_t s = readLE16(p + 4);
+  const size_t e = readLE32(p + s + entropyField(older));
+  return e - s - sectionTableBytes(older);
+}
+
+Bytes withSectionTableBehind(Bytes bytes, size_t at, bool older, size_t spare) {
+  moveSectionTableBehind(bytes, at, older, indexStreamBytes(bytes, at, older) / 2);
+  bytes.resize(bytes.size() + spare, 0);
+  return bytes;
+}
+
+void moveSectionTableBehind(Bytes& bytes, size_t at, bool older, size_t movedIndexBytes) {
+  const uint8_t* p = bytes.data() + at;
+  const size_t s = readLE16(p + 4);
+  const size_t t = sectionTableBytes(older);
+  const size_t e = readLE32(p + s + entropyField(older));
+  const size_t n = e - s - t;
+  const size_t moved = std::min(movedIndexBytes, n);
+  const size_t l1 = readBE32(p + e), l2 = readBE32(p + e + 4);
+  const size_t end = e + 12 + l1 + l2 + readLE32(p + e + 8 + l1 + l2);
+  if (at + end > bytes.size()) throw std::runtime_error("plane runs past its buffer");
+
+  Bytes table(p + s, p + s + t);
+  const Bytes kept(p + s + t, p + e - moved), movedIndex(p + e - moved, p + e);
+  const Bytes entropy(p + e, p + end);
+  const size_t newE = s + kept.size();
+  const size_t newS = newE + entropy.size();
+  if (newS > 0xFFFF) throw std::runtime_error("section offset beyond 16 bits");
+  putLE32(table.data() + entropyField(older), static_cast<uint32_t>(newE));
+  if (older)  // keep tablesOffset - entropyOffset, the escape area's length
+    putLE32(table.data() + 8, readLE32(table.data() + 8) - static_cast<uint32_t>(e - newE));
+
+  Bytes plane(p, p + s);
+  plane[4] = static_cast<uint8_t>(newS);
+  plane[5] = static_cast<uint8_t>(newS >> 8);
+  append(plane, kept);
+  append(plane, entropy);
+  append(plane, table);
+  append(plane, movedIndex);
+  std::copy(plane.begin(), plane.end(), bytes.begin() + static_cast<ptrdiff_t>(at));
 }
 
 }  // namespace kelvo::test

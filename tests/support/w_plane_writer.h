@@ -109,6 +109,23 @@ struct WPlaneLayout {
 
 Bytes writeWPlane(const WPlaneFields& p, WPlaneLayout* layout = nullptr);
 
+// A malformed plane made from a well-formed one: the section table of the
+// plane at `at` in `bytes` (older or current form) moves behind the zlib
+// data, followed by the last `movedIndexBytes` bytes of the index-bit
+// stream (at most all of them); the rest of the index stream stays in front
+// of the entropy block, which moves up. The plane's bytes keep their total
+// length, so a plane inside a frame is changed in place. The section offset,
+// entropyOffset and (older form) tablesOffset are rewritten to match, so
+// only the order of the parts is wrong: the section table ends past E.
+void moveSectionTableBehind(Bytes& bytes, size_t at, bool older, size_t movedIndexBytes);
+// The length of the index-bit stream of the plane at `at`: from the end of
+// its section table up to its entropy block.
+size_t indexStreamBytes(const Bytes& bytes, size_t at, bool older);
+// The bytes with the plane at `at` reordered so (half of its index bytes
+// behind the moved table), then `spare` zero bytes, so that a reader given
+// the whole buffer finds the moved table inside it (fuzz seeds).
+Bytes withSectionTableBehind(Bytes bytes, size_t at, bool older, size_t spare = 16);
+
 }  // namespace kelvo::test
 
 #endif  // KELVO_TESTS_SUPPORT_W_PLANE_WRITER_H

@@ -1,5 +1,6 @@
-// The length of an older plane from its own header fields, for the exported
-// decoders that are given no length: E + 12 + L1 + L2 + Z, in 64 bits.
+// The lengths an exported older decoder hands its bounded core: the plane's
+// extent from its own header fields (the shared extent reader of the plane
+// container, older section form) and the room of its output.
 #ifndef KELVO_WCODEC_OLDER_PLANE_EXTENT_H
 #define KELVO_WCODEC_OLDER_PLANE_EXTENT_H
 
@@ -8,16 +9,10 @@
 
 namespace kelvo::older {
 
-// Reads the section offset, entropyOffset, the two stream lengths and
-// zlibBytes, each only once the bytes before it are known to lie inside
-// the extent declared so far. False for a null plane and for an extent
-// that no buffer can hold (above the library's largest buffer or past the
-// end of the address space).
-bool olderPlaneExtent(const uint8_t* plane, size_t* extent);
-
 // What an exported entry hands its core: the plane's extent and the room
 // that w x h pixels of pixelBytes take. False for negative sizes, a room
-// above the library's largest buffer, or no extent.
+// above the library's largest buffer, or a plane whose extent the reader
+// refuses (declaredPlaneExtent).
 struct CoreLengths {
   size_t planeBytes = 0;
   size_t outBytes = 0;
