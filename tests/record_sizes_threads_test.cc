@@ -5,11 +5,13 @@
 // fields of its own behind them.
 #include <cstddef>
 
+#include "core/record_layout.h"
 #include "kelvo_threads.h"
 
 namespace {
 
-constexpr size_t P = sizeof(void*);
+using kelvo::layout::P;
+using kelvo::layout::perWord;
 
 // threadData: two pointers, then four 32-bit words.
 static_assert(offsetof(threadData, pAniInfo) == 0);
@@ -18,7 +20,7 @@ static_assert(offsetof(threadData, frameOffset) == 2 * P);
 static_assert(offsetof(threadData, state) == 2 * P + 4);
 static_assert(offsetof(threadData, slotIndex) == 2 * P + 8);
 static_assert(offsetof(threadData, result) == 2 * P + 12);
-static_assert(sizeof(threadData) == (P == 4 ? 24 : 32));
+static_assert(sizeof(threadData) == perWord(24, 32));
 
 // OrvixThreadManager: the pool, four slots, the record, the table and the
 // offsets, then four 32-bit words.

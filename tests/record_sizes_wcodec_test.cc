@@ -3,20 +3,20 @@
 // sizes: 32-bit ARM (4-byte pointers) and x86-64 (8-byte pointers).
 #include <cstddef>
 
+#include "core/record_layout.h"
 #include "kelvo_wpreparsed.h"
 #include "support/exact_record.h"
 
 namespace kelvo::test {
 namespace {
 
-// The value on a 32-bit target, or on a 64-bit one.
-constexpr size_t at(size_t word32, size_t word64) { return kWord32 ? word32 : word64; }
+using layout::perWord;
 
 // DecodedHeader and DecodedHeader32 share one layout; only the entries that
 // `table` points to differ.
-#define KELVO_DECODED_FIELD_AT(field, word32, word64)                  \
-  static_assert(offsetof(DecodedHeader, field) == at(word32, word64)); \
-  static_assert(offsetof(DecodedHeader32, field) == at(word32, word64))
+#define KELVO_DECODED_FIELD_AT(field, word32, word64)                       \
+  static_assert(offsetof(DecodedHeader, field) == perWord(word32, word64)); \
+  static_assert(offsetof(DecodedHeader32, field) == perWord(word32, word64))
 
 KELVO_DECODED_FIELD_AT(modeStream, 0, 0);
 KELVO_DECODED_FIELD_AT(modeBytes, 4, 8);
@@ -39,16 +39,16 @@ static_assert(sizeof(DecodedHeader::classTreeBytes) == 14);
 static_assert(sizeof(DecodedHeader::indexBitBytes) == 16);
 static_assert(sizeof(*DecodedHeader::table) == 2);
 static_assert(sizeof(*DecodedHeader32::table) == 4);
-static_assert(sizeof(DecodedHeader) == at(80, 104));
-static_assert(sizeof(DecodedHeader32) == at(80, 104));
-static_assert(kDecodedHeaderBytes == at(80, 104));
+static_assert(sizeof(DecodedHeader) == perWord(80, 104));
+static_assert(sizeof(DecodedHeader32) == perWord(80, 104));
+static_assert(kDecodedHeaderBytes == perWord(80, 104));
 
 static_assert(offsetof(DecodedPlaneSizes, escapeBytes) == 0);
 static_assert(offsetof(DecodedPlaneSizes, classBytes) == 16);
 static_assert(offsetof(DecodedPlaneSizes, classFlagBytes) == 32);
 static_assert(offsetof(DecodedPlaneSizes, planeData) == 48);
-static_assert(sizeof(DecodedPlaneSizes) == at(52, 56));
-static_assert(kDecodedPlaneSizesBytes == at(52, 56));
+static_assert(sizeof(DecodedPlaneSizes) == perWord(52, 56));
+static_assert(kDecodedPlaneSizesBytes == perWord(52, 56));
 
 }  // namespace
 }  // namespace kelvo::test
