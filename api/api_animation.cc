@@ -13,18 +13,21 @@
 #include "kelvo_api.h"
 #include "kelvo_header.h"
 #include "kelvo_shims.h"
-#include "kelvo_threads.h"
 #include "kelvo_vdriver.h"
+#include "threads/manager_internal.h"
 
 namespace kelvo {
 namespace {
 
+// False, logged as the calling function, for a null record.
+bool hasRecord(const KelvoDecoderAniInfo* ani, const char* caller) {
+  if (!ani) KELVO_LOGE_AS(KELVO_TAG_DECODER, caller, "[%s:%d]pAniDecInfo is null.");
+  return ani != nullptr;
+}
+
 // Peeks the next frame; logs the failure as the calling function.
 bool peek(KelvoDecoderAniInfo* ani, KelvoDecoderInfo* info, const char* caller) {
-  if (!ani) {
-    KELVO_LOGE_AS(KELVO_TAG_DECODER, caller, "[%s:%d]pAniDecInfo is null.");
-    return false;
-  }
+  if (!hasRecord(ani, caller)) return false;
   if (!KelvoDecCommon_GetAniDecoderInfo(ani, info)) {
     KELVO_LOGE_AS(KELVO_TAG_DECODER, caller,
                   "[%s:%d]return false(KelvoDecCommon_GetAniDecoderInfo).");
@@ -36,12 +39,12 @@ bool peek(KelvoDecoderAniInfo* ani, KelvoDecoderInfo* info, const char* caller) 
 // The steps both frame calls share: peek the next frame, decide the NK flag,
 // and play a V frame through the V animation driver. True with *frame set
 // when a frame was decoded (r >= 0 in *result); false when the caller
-// returns *result at once, or plays the NK frame when *nk is set (with the
-// stream's header in *nkHeader).
+// returns *result at once (negative: nothing was delivered), or plays the
+// NK frame when *nk is set (with the stream's header in *nkHeader).
 bool playNextFrame(KelvoDecoderAniInfo* ani, const char* caller, const char* errorFormat,
                    KelvoDecoderInfo* info, uint8_t** frame, int32_t* result, bool* nk,
                    KelvoDecoderHeader* nkHeader) {
-  *result = 0;
+  *result = -1;
   *frame = nullptr;
   *nk = false;
   if (!peek(ani, info, caller)) return false;
@@ -50,13 +53,17 @@ bool playNextFrame(KelvoDecoderAniInfo* ani, const char* caller, const char* err
     *nk = true;
     return false;
   }
+  // Only codec type 0 plays outside an NK container.
   if (info->codecType != 0) return false;
-  *result = Kelvo_VDecodeAniFrame_Low(ani, frame, info);
-  if (*result < 0) {
-    KELVO_LOGE_AS(KELVO_TAG_DECODER, caller, errorFormat, *result);
+  const int32_t r = Kelvo_VDecodeAniFrame_Low(ani, frame, info);
+  if (r < 0) {
+    KELVO_LOGE_AS(KELVO_TAG_DECODER, caller, errorFormat, r);
+    *result = r;
     return false;
   }
-  return *frame != nullptr;
+  if (!*frame) return false;
+  *result = r;
+  return true;
 }
 
 }  // namespace
@@ -80,15 +87,16 @@ KELVO_API int KelvoDecodeAniFrame(KelvoDecoderAniInfo* ani, uint8_t* out) {
   int32_t r;
   bool nk;
   KelvoDecoderHeader header;
+  // Refused before anything moves: a later call with a buffer gets the
+  // same frame.
+  if (!hasRecord(ani, __func__) || !out) return -1;
   if (!playNextFrame(ani, __func__, "[%s:%d] KelvoDecodeAniFrame error nReturn %d ", &info, &frame,
                      &r, &nk, &header))
-    return nk ? playNkFrame(ani, out, INT64_MAX, &header, nkFrameIndex(ani, info)) : r;
-  if (out) {
-    // The delivered frame is copied whole and contiguous: width x height
-    // pixels of the delivered type, whatever the record's row padding.
-    const int64_t bytes = int64_t{info.width} * info.height * bytesPerPixel(info.raw_type);
-    DravoKelvo_Memcpy(out, frame, static_cast<unsigned>(bytes));
-  }
+    return nk ? playPeekedNkFrame(ani, info, out, INT64_MAX, &header) : r;
+  // The delivered frame is copied whole and contiguous: width x height
+  // pixels of the delivered type, whatever the record's row padding.
+  const int64_t bytes = int64_t{info.width} * info.height * bytesPerPixel(info.raw_type);
+  DravoKelvo_Memcpy(out, frame, static_cast<unsigned>(bytes));
   return r;
 }
 
@@ -100,6 +108,7 @@ KELVO_API int KelvoDecodeAniScaledFrame(KelvoDecoderAniInfo* ani, uint8_t* dst, 
   int32_t r;
   bool nk;
   KelvoDecoderHeader header;
+  if (!hasRecord(ani, __func__) || !dst) return -1;
   if (!playNextFrame(ani, __func__, "[%s:%d] KelvoDecodeAniScaledFrame error nReturn %d ", &info,
                      &frame, &r, &nk, &header))
     return nk ? playScaledNkFrame(ani, info, &header, dst, dstWidth, dstHeight) : r;
@@ -126,9 +135,11 @@ KELVO_API int KelvoDecodeAniGetWidthHeight(KelvoDecoderAniInfo* ani, int* width,
 }
 
 KELVO_API void KelvoDecDestroyAniInfo(KelvoDecoderAniInfo* ani) {
-  // The workers stop first, whichever record is destroyed: they may be
-  // reading this record's input.
-  destoryOrvixThreadManager();
+  // The workers of a manager serving this record stop first: they may be
+  // reading its input. A manager serving another record plays on. The
+  // lock is released again before the record layer's destroy, whose hook
+  // takes it once more.
+  kelvo::endManagerUnlessServingAnother(ani);
   KelvoDecCommon_DestroyAniInfo(ani);
 }
 

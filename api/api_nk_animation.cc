@@ -67,34 +67,54 @@ bool routeIsNk(KelvoDecoderAniInfo* ani, KelvoDecoderHeader* header) {
   return hasMagic(ani->pReadbuffer, readBufferBytes(ani), "NK") && parseStreamHeader(ani, header);
 }
 
-int32_t nkFrameIndex(const KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked) {
+namespace {
+
+// The index (from 0) of the frame the next call on the NK record ani plays.
+// Memory input: the peeked frame's number minus 1. A file's window always
+// shows the stream's start, so file input takes the manager's current frame
+// (0 when the manager plays no frame of ani).
+int32_t nkFrameIndex(const ManagerLock& lock, const KelvoDecoderAniInfo* ani,
+                     const KelvoDecoderInfo& peeked) {
   if (ani->input_type != KL_INPUT_FILE) return peeked.frameNumber - 1;
-  const OrvixThreadManager* m = frameManager();
+  const OrvixThreadManager* m = lock.manager();
   if (!managerServes(m, ani) || m->mCurrnetFrame < 0 || m->mCurrnetFrame >= m->mFrameCount) return 0;
   return m->mCurrnetFrame;
 }
 
-int playNkFrame(KelvoDecoderAniInfo* ani, uint8_t* out, int64_t outCapacity,
+// The threaded frame of the NK record ani into out (header's width x height
+// x 4 bytes; outCapacity bounds the copy), under the manager lock: above 0
+// the frame's stream bytes, 0 for the last frame of a pass (both
+// delivered), -1 when no frame was delivered.
+int playNkFrame(ManagerLock& lock, KelvoDecoderAniInfo* ani, uint8_t* out, int64_t outCapacity,
                 KelvoDecoderHeader* header, int frameIndex) {
   if (frameIndex == 0) {
     // A manager of another animation is replaced: it would serve that
     // animation's frames, read from that animation's input.
-    if (frameManager() && !managerServes(frameManager(), ani)) destoryOrvixThreadManager();
-    if (createOrvixThreadManager(4) == 1) setThreadData(ani, header);
-    startThreads();
-  } else if (!managerServes(frameManager(), ani)) {
+    if (lock.manager() && !managerServes(lock.manager(), ani)) lock.destroy();
+    if (lock.create(4) == 1) lock.manager()->setThreadData(ani, header);
+    if (lock.manager()) lock.manager()->startThreads();
+  } else if (!managerServes(lock.manager(), ani)) {
     return -1;
   }
+  OrvixThreadManager* m = lock.manager();
   int32_t delivered = -1;
-  const int r = deliverFrame(frameManager(), out, outCapacity, &delivered);
-  if (r < 0) return -1;
+  // A frame that failed (below 1) delivers nothing, and stays failed until
+  // the next pass.
+  const int r = deliverFrame(m, out, outCapacity, &delivered);
+  if (r < 1) return -1;
   // The palette of the frame just delivered, read through its own record
   // copy, which no worker touches any more in this pass.
-  if (delivered >= 0) {
-    KelvoDecoderAniInfo* copy = getKelvoDecoderAniInfo(delivered);
-    if (copy) indexColorProcess(copy, out, r, copy->pReadbuffer);
-  }
-  return recycleDecodeQueue(ani) == 1 ? r : 0;
+  KelvoDecoderAniInfo* copy = m->getKelvoDecoderAniInfo(delivered);
+  if (copy) indexColorProcess(copy, out, r, copy->pReadbuffer);
+  return m->recycleDecodeQueue(ani) == 1 ? r : 0;
+}
+
+}  // namespace
+
+int playPeekedNkFrame(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked, uint8_t* out,
+                      int64_t outCapacity, KelvoDecoderHeader* header) {
+  ManagerLock lock;
+  return playNkFrame(lock, ani, out, outCapacity, header, nkFrameIndex(lock, ani, peeked));
 }
 
 // dstWidth x dstHeight pixels of the scaler's bytes per pixel for the
@@ -108,7 +128,8 @@ int playScaledNkFrame(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked,
                       KelvoDecoderHeader* header, uint8_t* dst, int dstWidth, int dstHeight) {
   constexpr const char* kName = "KelvoDecodeAniScaledFrame";
   const int64_t bytes = int64_t{header->width} * header->height * 4;
-  // Zeroed, so that a frame that fails scales no uninitialised memory.
+  // Zeroed: a manager set up from another header's geometry may fill less
+  // of it than the scaler reads.
   std::unique_ptr<uint8_t, void (*)(void*)> frame(
       static_cast<uint8_t*>(bytes >= 1 && bytes <= INT32_MAX
                                 ? DravoKelvo_Calloc(1, static_cast<unsigned>(bytes))
@@ -117,11 +138,11 @@ int playScaledNkFrame(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked,
   if (!frame.get()) {
     KELVO_LOGE_AS(KELVO_TAG_DECODER, kName, "[%s:%d]pDecbuf is null.");
     storeError(KL_DEC_OUT_OF_MEMORY_ANI);
-    return 0;
+    return -1;
   }
   // The manager may have been set up from another header than this
   // record's own: the copy is bounded by the buffer.
-  const int r = playNkFrame(ani, frame.get(), bytes, header, nkFrameIndex(ani, peeked));
+  const int r = playPeekedNkFrame(ani, peeked, frame.get(), bytes, header);
   if (r < 0) {
     KELVO_LOGE_AS(KELVO_TAG_DECODER, kName,
                   "[%s:%d]return res is < 0(KelvoDecodeAniFrameIngtnalThreadJob). res %d.", r);
@@ -142,13 +163,16 @@ namespace {
 int threadedFrame(KelvoDecoderAniInfo* ani, uint8_t* out, KelvoDecoderHeader* header,
                   int frameIndex) {
   using namespace kelvo;
-  if (!ani) return 0;
+  // Refused before anything moves, so that a later call with a buffer gets
+  // the same frame.
+  if (!ani || !out) return -1;
   KelvoDecoderHeader own;
   const bool nk = routeIsNk(ani, &own);
   if (frameIndex == 0) nNewVersionCheck = KelvoDecCommon_OffsetVersionCheck(ani->pReadbuffer);
   if (!nk) return KelvoDecodeAniFrame(ani, out);
   // The caller's buffer holds the frame of the header it passes.
-  return playNkFrame(ani, out, INT64_MAX, header ? header : &own, frameIndex);
+  ManagerLock lock;
+  return playNkFrame(lock, ani, out, INT64_MAX, header ? header : &own, frameIndex);
 }
 
 }  // namespace

@@ -19,21 +19,19 @@ void decideNkFlag(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked);
 // the NK road.
 bool routeIsNk(KelvoDecoderAniInfo* ani, KelvoDecoderHeader* header);
 
-// The index (from 0) of the frame the next call on the NK record ani plays.
-// Memory input: the peeked frame's number minus 1. A file's window always
-// shows the stream's start, so file input takes the manager's current frame
-// (0 when the manager plays no frame of ani).
-int32_t nkFrameIndex(const KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked);
-
-// The threaded frame of the NK record ani into out (header's width x height
-// x 4 bytes; outCapacity bounds the copy): above 0 the frame's stream bytes,
-// 0 after the last frame of a pass or for a failed frame, -1 on failure.
-int playNkFrame(KelvoDecoderAniInfo* ani, uint8_t* out, int64_t outCapacity,
-                KelvoDecoderHeader* header, int frameIndex);
+// The threaded frame of the NK record ani, whose next frame was peeked into
+// peeked, into out (header's width x height x 4 bytes; outCapacity bounds
+// the copy): above 0 the frame's stream bytes and more frames follow, 0 for
+// the last frame of a pass (both delivered), -1 when no frame was
+// delivered. Holds the manager lock for the whole frame.
+int playPeekedNkFrame(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked, uint8_t* out,
+                      int64_t outCapacity, KelvoDecoderHeader* header);
 
 // KelvoDecodeAniScaledFrame for the NK record ani whose next frame was
 // peeked into peeked: the threaded frame goes into a zeroed private buffer
-// of header's width x height x 4 bytes and is scaled into dst.
+// of header's width x height x 4 bytes and is scaled into dst. -1, with dst
+// as it was, when nothing was delivered: no frame, no private buffer, or a
+// scaling failure.
 int playScaledNkFrame(KelvoDecoderAniInfo* ani, const KelvoDecoderInfo& peeked,
                       KelvoDecoderHeader* header, uint8_t* dst, int dstWidth, int dstHeight);
 

@@ -16,8 +16,11 @@
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
 #include "support/plane_compare.h"
+#include "support/playback_entries.h"
+#include "support/temp_file.h"
 #include "support/v_animation_builder.h"
 #include "support/v_still_builder.h"
+#include "support/w_frame_samples.h"
 
 namespace kelvo::test {
 namespace {
@@ -50,10 +53,11 @@ void playAndCheck(KelvoDecoderAniInfo* ani, const VAnimation& a, int type) {
     EXPECT_EQ(out.contents(), expected) << "frame " << i + 1;
     EXPECT_TRUE(out.guardIntact());
   }
-  // One call past the end fails its peek and returns 0.
+  // One call past the end fails its peek: -1, and nothing is written.
   LogCapture log;
-  uint8_t sink[8];
-  EXPECT_EQ(KelvoDecodeAniFrame(ani, sink), 0);
+  GuardedBuffer past(expectedFrame(a, type, 0).size());
+  EXPECT_EQ(KelvoDecodeAniFrame(ani, past.data()), -1);
+  EXPECT_TRUE(past.untouched());
   EXPECT_TRUE(log.has("return false(KelvoDecCommon_GetAniDecoderInfo).", "KelvoDecoder"));
 }
 
@@ -213,7 +217,7 @@ TEST(ApiAnimationFailures, DamagedSecondFrameIsMinusNine) {
     GuardedBuffer out2(16 * 16 * 2);
     EXPECT_EQ(KelvoDecodeAniFrame(ani, out2.data()), c.result);
     EXPECT_TRUE(log.has(c.message, "KelvoVDecoderLow"));
-    EXPECT_TRUE(out2.guardIntact());
+    EXPECT_TRUE(out2.untouched());
     KelvoDecDestroyAniInfo(ani);
   }
 }
@@ -232,23 +236,105 @@ TEST(ApiAnimationFailures, WindowThatCannotBeFilledIsMinusTen) {
   KelvoDecDestroyAniInfo(ani);
 }
 
-TEST(ApiAnimationFailures, OnlyCodecTypeZeroPlays) {
-  VAnimation a = buildKlVAnimation({0, 8, 8, 2, false, 17});
-  a.stream[5] = static_cast<uint8_t>((a.stream[5] & 0xF0) | 2);  // codec type 2
+// Every playback call answers by one rule: above 0 a frame was delivered
+// and more follow, 0 the last frame was delivered, below 0 nothing was
+// delivered and the caller's buffer is as it was. Each V case, through
+// each of the four calls.
+class PlaybackRule : public ::testing::TestWithParam<PlaybackEntry> {
+ protected:
+  // Plays the next frame into a fresh buffer of bytes; the result, and
+  // whether the buffer was left untouched.
+  static int playInto(KelvoDecoderAniInfo* ani, size_t bytes, int width, int height, int k,
+                      bool* untouched) {
+    GuardedBuffer out(bytes);
+    const int r = GetParam().play(ani, out.data(), width, height, k);
+    EXPECT_TRUE(out.guardIntact());
+    *untouched = out.untouched();
+    return r;
+  }
+};
+
+TEST_P(PlaybackRule, NothingDeliveredIsMinusOneWithTheBufferUntouched) {
+  VAnimation refused = buildKlVAnimation({0, 8, 8, 2, false, 17});
+  refused.stream[5] = static_cast<uint8_t>((refused.stream[5] & 0xF0) | 2);  // codec type 2
+  const WSample still = storedWSample(wHeader(7, 11, 6), std::nullopt, 9);
+  struct Case {
+    const char* name;
+    Bytes stream;
+    int width, height, bpp;
+  } cases[] = {
+      {"V frame of codec type 2", refused.stream, 8, 8, 2},
+      {"W still", still.bytes, 11, 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool fromFile : {false, true}) {
+      SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+      TempFile file(c.stream);
+      KelvoDecoderAniInfo* ani =
+          fromFile ? KelvoDecCreateAniInfo(file.path(), KL_INPUT_FILE, 0) : openMemory(c.stream);
+      ASSERT_NE(ani, nullptr);
+      const size_t bytes = static_cast<size_t>(c.width * c.height * c.bpp);
+      for (int call = 0; call < 2; ++call) {
+        bool untouched = false;
+        EXPECT_EQ(playInto(ani, bytes, c.width, c.height, call, &untouched), -1) << call;
+        EXPECT_TRUE(untouched) << call;
+      }
+      KelvoDecDestroyAniInfo(ani);
+    }
+  }
+}
+
+TEST_P(PlaybackRule, AfterTheLastVFrameIsMinusOne) {
+  const VAnimation a = buildKlVAnimation({0, 10, 6, 3, false, 18});
   KelvoDecoderAniInfo* ani = openMemory(a.stream);
   ASSERT_NE(ani, nullptr);
-  GuardedBuffer out(8 * 8 * 2);
-  EXPECT_EQ(KelvoDecodeAniFrame(ani, out.data()), 0);
-  EXPECT_TRUE(out.untouched());
+  const size_t bytes = 10 * 6 * 2;
+  bool untouched = true;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(playInto(ani, bytes, 10, 6, k, &untouched), k < 2 ? a.frameSizes[k] : 0) << k;
+    EXPECT_FALSE(untouched) << k;
+  }
+  for (int k = 3; k < 5; ++k) {
+    EXPECT_EQ(playInto(ani, bytes, 10, 6, k, &untouched), -1) << k;
+    EXPECT_TRUE(untouched) << k;
+  }
   KelvoDecDestroyAniInfo(ani);
 }
+
+TEST_P(PlaybackRule, NullRecordIsMinusOne) {
+  uint8_t out[4] = {1, 2, 3, 4};
+  EXPECT_EQ(GetParam().play(nullptr, out, 1, 1, 0), -1);
+  EXPECT_EQ(GetParam().play(nullptr, out, 1, 1, 1), -1);
+  EXPECT_EQ(Bytes(out, out + 4), (Bytes{1, 2, 3, 4}));
+}
+
+// A null buffer is refused before anything moves: the next call with a
+// buffer delivers the same frame.
+TEST_P(PlaybackRule, NullBufferConsumesNoFrame) {
+  const VAnimation a = buildKlVAnimation({0, 10, 6, 3, false, 19});
+  KelvoDecoderAniInfo* ani = openMemory(a.stream);
+  ASSERT_NE(ani, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(GetParam().play(ani, nullptr, 10, 6, k), -1);
+    EXPECT_EQ(GetParam().play(ani, nullptr, 10, 6, k), -1);
+    GuardedBuffer out(10 * 6 * 2);
+    EXPECT_EQ(GetParam().play(ani, out.data(), 10, 6, k), k < 2 ? a.frameSizes[k] : 0);
+    EXPECT_EQ(out.contents(), expectedFrame(a, 0, static_cast<size_t>(k)));
+  }
+  KelvoDecDestroyAniInfo(ani);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PlaybackRule, ::testing::ValuesIn(kPlaybackEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ApiAnimationFailures, NullRecord) {
   LogCapture log;
   uint8_t out[4];
   int w = 0, h = 0;
-  EXPECT_EQ(KelvoDecodeAniFrame(nullptr, out), 0);
-  EXPECT_EQ(KelvoDecodeAniScaledFrame(nullptr, out, 1, 1), 0);
+  EXPECT_EQ(KelvoDecodeAniFrame(nullptr, out), -1);
+  EXPECT_EQ(KelvoDecodeAniScaledFrame(nullptr, out, 1, 1), -1);
   EXPECT_EQ(KelvoDecodeAniGetWidthHeight(nullptr, &w, &h), 0);
   EXPECT_TRUE(log.has("pAniDecInfo is null.", "KelvoDecoder"));
   KelvoDecDestroyAniInfo(nullptr);

@@ -3,7 +3,8 @@
 // and stored, coded or zipped index planes) played
 // from memory and from a file by the frame-ahead workers, each frame's
 // pixels checked against the writer's source, the last frame, the loop
-// after it, scaled frames and a second animation after the first.
+// after it, scaled frames, a second animation after the first, and the
+// calls that deliver nothing: a last frame cut short, a null buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "support/guarded_buffer.h"
 #include "support/nk_container_writer.h"
 #include "support/palette_writer.h"
+#include "support/playback_entries.h"
 #include "support/w_frame_writer.h"
 #include "support/w_plane_encoder.h"
 #include "support/w_plane_images.h"
@@ -45,6 +47,7 @@ struct NkAnimation {
   Bytes stream;
   std::vector<Bytes> expected;  // width x height x 4 bytes per frame
   std::vector<int> results;     // what each frame's decode reports; 0: any success size
+  size_t lastFrameBytes = 0;    // the size of the last frame in the stream
 };
 
 Palette paletteOf(Kind kind, int k) {
@@ -104,6 +107,7 @@ NkAnimation buildAnimation(Kind kind, int frames) {
     }
     WFrameLayout layout;
     built.push_back(writeWFrame(f, &layout));
+    a.lastFrameBytes = built.back().size();
     a.expected.push_back(expected);
     // A stored index plane reports the data start alone, the other stored
     // planes the whole frame; a coded plane some success size.
@@ -255,24 +259,88 @@ TEST(NkAnimationApi, LowLevelDestroyEndsTheManagerOfItsRecord) {
   EXPECT_TRUE(finishesInTime([&] { KelvoDecDestroyAniInfo(again); }));
 }
 
-// A frame whose plane runs past the input fails where it stands; the
-// frames before it play.
-TEST(NkAnimationApi, TruncatedLastFrameFailsCleanly) {
-  NkAnimation a = buildAnimation(Kind::kArgbStored, 3);
-  a.stream.resize(a.stream.size() - 9);
-  KelvoDecoderAniInfo* ani =
-      KelvoDecCreateAniInfo(a.stream.data(), KL_INPUT_MEMORY, static_cast<int>(a.stream.size()));
-  ASSERT_NE(ani, nullptr);
-  for (int k = 0; k < 2; ++k) {
+// The NK cases of the playback rule, through each of the four calls: a
+// frame that cannot be decoded delivers nothing (-1, the caller's buffer as
+// it was) on this call and every later one of the pass, and a null buffer
+// is refused before the frame is taken.
+class NkPlaybackRule : public ::testing::TestWithParam<PlaybackEntry> {
+ protected:
+  void TearDown() override {
+    if (ani_) {
+      EXPECT_TRUE(finishesInTime([&] { KelvoDecDestroyAniInfo(ani_); }));
+    }
+  }
+  KelvoDecoderAniInfo* open(const Bytes& stream) {
+    return ani_ = KelvoDecCreateAniInfo(stream.data(), KL_INPUT_MEMORY,
+                                        static_cast<int>(stream.size()));
+  }
+  // Frame k of the pass into out, bounded in time.
+  int play(uint8_t* out, int k) {
+    int r = -99;
+    EXPECT_TRUE(finishesInTime([&] { r = GetParam().play(ani_, out, kW, kH, k); }));
+    return r;
+  }
+  KelvoDecoderAniInfo* ani_ = nullptr;
+};
+
+TEST_P(NkPlaybackRule, LastFrameCutShortDeliversNothing) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    bool oneByteShort;  // else cut in the middle of the frame
+  } cases[] = {
+      {"stored planes, one byte short", Kind::kArgbStored, true},
+      {"stored planes, cut in the middle", Kind::kArgbStored, false},
+      {"coded planes, one byte short", Kind::kArgbCoded, true},
+      {"coded planes, cut in the middle", Kind::kArgbCoded, false},
+  };
+  constexpr int kFrames = 4;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NkAnimation a = buildAnimation(c.kind, kFrames);
+    const size_t whole = a.stream.size();
+    const size_t lastFrame = whole - a.lastFrameBytes;
+    Bytes stream(
+        a.stream.begin(),
+        a.stream.begin() +
+            static_cast<long>(c.oneByteShort ? whole - 1 : lastFrame + a.lastFrameBytes / 2));
+    ASSERT_NE(open(stream), nullptr);
+    for (int k = 0; k + 1 < kFrames; ++k) {
+      GuardedBuffer out(kPixels * 4);
+      expectResult(play(out.data(), k), a, k, false);
+      EXPECT_EQ(out.contents(), a.expected[k]) << "frame " << k;
+    }
+    for (int call = 0; call < 2; ++call) {
+      GuardedBuffer out(kPixels * 4);
+      EXPECT_EQ(play(out.data(), kFrames - 1), -1) << "call " << call;
+      EXPECT_TRUE(out.untouched()) << "call " << call;
+    }
+    // A new pass begins at the first frame.
+    GuardedBuffer first(kPixels * 4);
+    int r = -99;
+    EXPECT_TRUE(
+        finishesInTime([&] { r = KelvoDecodeAniFrameThreadJob(ani_, first.data(), nullptr, 0); }));
+    expectResult(r, a, 0, false);
+    EXPECT_EQ(first.contents(), a.expected[0]);
+    EXPECT_TRUE(finishesInTime([&] { KelvoDecDestroyAniInfo(ani_); }));
+    ani_ = nullptr;
+  }
+}
+
+TEST_P(NkPlaybackRule, NullBufferConsumesNoFrame) {
+  const NkAnimation a = buildAnimation(Kind::kArgbStored, 3);
+  ASSERT_NE(open(a.stream), nullptr);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(play(nullptr, k), -1);
     GuardedBuffer out(kPixels * 4);
-    expectResult(frameCall(ani, out.data()), a, k, false);
+    expectResult(play(out.data(), k), a, k, k == 2);
     EXPECT_EQ(out.contents(), a.expected[k]);
   }
-  GuardedBuffer out(kPixels * 4);
-  EXPECT_EQ(frameCall(ani, out.data()), 0);
-  EXPECT_TRUE(out.untouched());
-  KelvoDecDestroyAniInfo(ani);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, NkPlaybackRule, ::testing::ValuesIn(kPlaybackEntries),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvo::test

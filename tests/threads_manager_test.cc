@@ -245,19 +245,18 @@ TEST_F(FrameManager, FourFramesAreDecodedAtOnce) {
   EXPECT_EQ(gStep.peak, 4);
 }
 
-// A frame that fails stops the pass there: the same failure comes back on
-// every request, nothing is copied, and the frames behind it never arrive.
+// A frame that fails stops the pass there: every request answers -1 for
+// it, nothing is copied, and the frames behind it never arrive.
 TEST_F(FrameManager, FailedFrameMidPassIsReturnedAgainAndAgain) {
   struct Case {
     const char* name;
     FakeFrame bad;
-    int expected;  // what the public call gives
-    int logged;    // the result in the log line
+    int logged;  // the frame's result in the log line
   };
   const Case cases[] = {
-      {"decoder fails", {0, 0, 0x77}, 0, 0},
-      {"codec type 0", {102, 0, 0x77, 0, 0}, -1, -1},
-      {"other width", {102, 0, 0x77, 0, 8, kW + 1}, 0, 0},
+      {"decoder fails", {0, 0, 0x77}, 0},
+      {"codec type 0", {102, 0, 0x77, 0, 0}, -1},
+      {"other width", {102, 0, 0x77, 0, 8, kW + 1}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,7 +272,7 @@ TEST_F(FrameManager, FailedFrameMidPassIsReturnedAgainAndAgain) {
     LogCapture log;
     for (int i = 0; i < 3; ++i) {
       GuardedBuffer untouched(kFrameBytes);
-      EXPECT_EQ(play(ani, untouched), c.expected);
+      EXPECT_EQ(play(ani, untouched), -1);
       EXPECT_TRUE(untouched.untouched());
     }
     const std::string line = "Decoding Fail, mCurrnetFrame:2,ret:" + std::to_string(c.logged) + ")";
@@ -606,9 +605,11 @@ TEST_F(FrameManager, PlaysFromAFileReadWhole) {
   unlink(path);
 }
 
-TEST_F(FrameManager, ScaledFramesComeFromAZeroedPrivateBuffer) {
+// A scaled frame comes through a private buffer; a frame that fails
+// delivers nothing into the destination, and keeps failing.
+TEST_F(FrameManager, ScaledFrameThatFailsLeavesTheDestination) {
   std::vector<FakeFrame> frames = plainFrames(3);
-  frames[1].result = 0;  // fails: nothing is copied into the private buffer
+  frames[1].result = 0;
   const Bytes stream = fakeAnimation(frames);
   KelvoDecoderAniInfo* ani = open(stream);
   ASSERT_NE(ani, nullptr);
@@ -616,9 +617,12 @@ TEST_F(FrameManager, ScaledFramesComeFromAZeroedPrivateBuffer) {
   EXPECT_EQ(KelvoDecodeAniScaledFrame(ani, dst.data(), 2, 2), 100);
   EXPECT_EQ(dst.contents(), filled(0x10, dst.size()));
   EXPECT_TRUE(dst.guardIntact());
-  GuardedBuffer failed(2 * 2 * 4);
-  EXPECT_EQ(KelvoDecodeAniScaledFrame(ani, failed.data(), 2, 2), 0);
-  EXPECT_EQ(failed.contents(), filled(0, failed.size())) << "the zeroed buffer, scaled";
+  for (int i = 0; i < 2; ++i) {
+    GuardedBuffer failed(2 * 2 * 4);
+    EXPECT_EQ(KelvoDecodeAniScaledFrame(ani, failed.data(), 2, 2), -1);
+    EXPECT_TRUE(failed.untouched());
+    EXPECT_TRUE(failed.guardIntact());
+  }
 }
 
 // Palette frames are expanded through the palette of the frame just

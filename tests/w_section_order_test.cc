@@ -125,27 +125,28 @@ TEST_P(NkSectionTableBehindTheZlibData, FrameFailsOnItsWorker) {
   const PathCase& c = GetParam();
   size_t at = 0;
   const WSample s = pathSample(c, nkFrameHeader(kSide, kSide, c.type, 1, 1), &at);
-  // The one frame of the animation into a fresh output; true when the frame
-  // delivered pixels. A one-frame pass reports 0 either way (its last frame).
+  // The one frame of the animation into a fresh output: 0 when it was
+  // delivered (the last frame of a one-frame pass), -1 with the output
+  // untouched when it was not.
   const auto play = [](const Bytes& frame) {
     const Bytes stream = chainNkFrames({frame});
     KelvoDecoderAniInfo* ani =
         KelvoDecCreateAniInfo(stream.data(), KL_INPUT_MEMORY, static_cast<int>(stream.size()));
     EXPECT_NE(ani, nullptr);
-    if (!ani) return false;
+    if (!ani) return -99;
     GuardedBuffer out(size_t{kSide} * kSide * 4);
     int r = -99;
     LogCapture log;
     EXPECT_TRUE(finishesInTime([&] { r = KelvoDecodeAniFrame(ani, out.data()); }));
-    EXPECT_EQ(r, 0);
+    EXPECT_EQ(out.untouched(), r < 0);
     EXPECT_TRUE(out.guardIntact());
     EXPECT_TRUE(finishesInTime([&] { KelvoDecDestroyAniInfo(ani); }));
-    return !out.untouched();
+    return r;
   };
-  ASSERT_TRUE(play(s.bytes)) << "the plane as written decodes";
+  ASSERT_EQ(play(s.bytes), 0) << "the plane as written decodes";
   for (Moved m : kMoved) {
     SCOPED_TRACE(movedName(m));
-    EXPECT_FALSE(play(damaged(s, at, m)));
+    EXPECT_EQ(play(damaged(s, at, m)), -1);
   }
 }
 

@@ -1,4 +1,7 @@
-// The manager's C functions, over the one process-wide manager.
+// The manager's C functions, over the one process-wide manager, and the
+// lock that guards it.
+#include <pthread.h>
+
 #include "core/ani_destroy_hook.h"
 #include "kelvo_threads.h"
 #include "threads/manager_internal.h"
@@ -6,60 +9,89 @@
 namespace kelvo {
 namespace {
 
-// Process-wide and unlocked: one NK animation plays at a time, driven from
-// one thread at a time.
+// Statically initialised: nothing runs when the library is loaded. Both
+// are reached only through a ManagerLock.
+pthread_mutex_t gManagerMutex = PTHREAD_MUTEX_INITIALIZER;
 OrvixThreadManager* pOrvixThreadManager = nullptr;
 
 // The record layer's destroy hook: the manager ends with the record it
 // serves, before that record's buffers are freed.
 void endManagerOfRecord(const KelvoDecoderAniInfo* ani) {
-  if (pOrvixThreadManager && pOrvixThreadManager->mAniInfo == ani) destoryOrvixThreadManager();
+  ManagerLock lock;
+  if (lock.manager() && lock.manager()->mAniInfo == ani) lock.destroy();
 }
 
 }  // namespace
 
-OrvixThreadManager* frameManager() { return pOrvixThreadManager; }
+ManagerLock::ManagerLock() { pthread_mutex_lock(&gManagerMutex); }
+
+ManagerLock::~ManagerLock() { pthread_mutex_unlock(&gManagerMutex); }
+
+OrvixThreadManager* ManagerLock::manager() const { return pOrvixThreadManager; }
+
+int ManagerLock::create(int threadCount) {
+  if (pOrvixThreadManager) return -2;
+  if (threadCount == 0) return -1;
+  pOrvixThreadManager = OrvixThreadManager::createOrvixThreadManager(threadCount);
+  if (!pOrvixThreadManager) return -1;
+  // The low-level destroy of the record it will serve ends it too.
+  setAniDestroyHook(&endManagerOfRecord);
+  return 1;
+}
+
+void ManagerLock::destroy() {
+  OrvixThreadManager::destroyOrvixThreadManager(pOrvixThreadManager);
+  pOrvixThreadManager = nullptr;
+}
+
+OrvixThreadManager* frameManager() {
+  ManagerLock lock;
+  return lock.manager();
+}
+
+void endManagerUnlessServingAnother(const KelvoDecoderAniInfo* ani) {
+  ManagerLock lock;
+  const OrvixThreadManager* m = lock.manager();
+  if (m && (!ani || !m->mAniInfo || m->mAniInfo == ani)) lock.destroy();
+}
 
 }  // namespace kelvo
 
 extern "C" {
 
 KELVO_API int createOrvixThreadManager(int threadCount) {
-  using kelvo::pOrvixThreadManager;
-  if (pOrvixThreadManager) return -2;
-  if (threadCount == 0) return -1;
-  pOrvixThreadManager = OrvixThreadManager::createOrvixThreadManager(threadCount);
-  if (!pOrvixThreadManager) return -1;
-  // The low-level destroy of the record it will serve ends it too.
-  kelvo::setAniDestroyHook(&kelvo::endManagerOfRecord);
-  return 1;
+  kelvo::ManagerLock lock;
+  return lock.create(threadCount);
 }
 
 KELVO_API void setThreadData(void* ani, KelvoDecoderHeader* header) {
-  if (kelvo::pOrvixThreadManager)
-    kelvo::pOrvixThreadManager->setThreadData(static_cast<KelvoDecoderAniInfo*>(ani), header);
+  kelvo::ManagerLock lock;
+  if (lock.manager()) lock.manager()->setThreadData(static_cast<KelvoDecoderAniInfo*>(ani), header);
 }
 
 KELVO_API void startThreads(void) {
-  if (kelvo::pOrvixThreadManager) kelvo::pOrvixThreadManager->startThreads();
+  kelvo::ManagerLock lock;
+  if (lock.manager()) lock.manager()->startThreads();
 }
 
 KELVO_API int checkDecodeQueue(uint8_t* out) {
-  return kelvo::pOrvixThreadManager ? kelvo::pOrvixThreadManager->checkDecodeQueue(out) : -1;
+  kelvo::ManagerLock lock;
+  return lock.manager() ? lock.manager()->checkDecodeQueue(out) : -1;
 }
 
 KELVO_API int recycleDecodeQueue(KelvoDecoderAniInfo* ani) {
-  return kelvo::pOrvixThreadManager ? kelvo::pOrvixThreadManager->recycleDecodeQueue(ani) : 0;
+  kelvo::ManagerLock lock;
+  return lock.manager() ? lock.manager()->recycleDecodeQueue(ani) : 0;
 }
 
 KELVO_API KelvoDecoderAniInfo* getKelvoDecoderAniInfo(int frameIndex) {
-  return kelvo::pOrvixThreadManager ? kelvo::pOrvixThreadManager->getKelvoDecoderAniInfo(frameIndex)
-                                    : nullptr;
+  kelvo::ManagerLock lock;
+  return lock.manager() ? lock.manager()->getKelvoDecoderAniInfo(frameIndex) : nullptr;
 }
 
 KELVO_API void destoryOrvixThreadManager(void) {
-  OrvixThreadManager::destroyOrvixThreadManager(kelvo::pOrvixThreadManager);
-  kelvo::pOrvixThreadManager = nullptr;
+  kelvo::ManagerLock lock;
+  lock.destroy();
 }
 
 }  // extern "C"

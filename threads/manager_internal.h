@@ -10,8 +10,37 @@
 
 namespace kelvo {
 
-// The process-wide manager, or null.
+// Holds, for its lifetime, the one lock over the process-wide manager: the
+// pointer and the manager it points to (its frame table, its record) are
+// reached only under it. Every C function of the manager, the destroy hook
+// and the public destroy take it, and the NK frame calls hold it for the
+// whole frame, so a destroy on another thread never frees a manager in use.
+// The workers never take it, so a holder may wait for a frame. It is not
+// recursive: a holder works through the members below, never through the
+// C functions.
+class ManagerLock {
+ public:
+  ManagerLock();
+  ~ManagerLock();
+  ManagerLock(const ManagerLock&) = delete;
+  ManagerLock& operator=(const ManagerLock&) = delete;
+
+  // The process-wide manager, or null.
+  OrvixThreadManager* manager() const;
+  // createOrvixThreadManager under this lock.
+  int create(int threadCount);
+  // destoryOrvixThreadManager under this lock.
+  void destroy();
+};
+
+// The process-wide manager, or null, read under the lock. The manager stays
+// valid only while no other thread can end it.
 OrvixThreadManager* frameManager();
+
+// What KelvoDecDestroyAniInfo does to the manager before the record ani is
+// destroyed: it ends the manager when it serves ani, serves no record, or
+// ani is null; a manager serving another record plays on.
+void endManagerUnlessServingAnother(const KelvoDecoderAniInfo* ani);
 
 // True when the manager was set up for ani's animation: the same record
 // over the same input.
