@@ -45,8 +45,11 @@ JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_CreateAniInfoJNI(J
                                                                                jclass cls,
                                                                                jstring unused);
 
-/* Decodes the next frame into the bitmap's pixels: the frame result (0 or
- * more), 0 when the bitmap has no pixels, -1 on failure. */
+/* Decodes the next frame into the bitmap's pixels: the frame result, above
+ * 0 when more frames follow, 0 for the last frame of the animation (or of
+ * an NK pass), both delivered. -1 when no frame was delivered (no record,
+ * no next frame, a bitmap without pixels or too small for the frame, a
+ * failed decode); the bitmap is then as it was. */
 JNIEXPORT jint JNICALL Java_com_dravo_kelvoanilib_KelvoAniLib_DecodeImageJNI(JNIEnv* env,
                                                                              jclass cls,
                                                                              jobject bitmap);

@@ -27,7 +27,7 @@ int64_t deliveredBytesPerPixel(int32_t type) {
 // The bytes the next frame takes: width x height x 4 for an NK container,
 // whose frames arrive as 4-byte pixels, else width x height of the frame's
 // own header at its type's bytes per pixel. False when no frame can be
-// peeked; the decoder then answers 0 without writing.
+// peeked.
 bool nextFrameBytes(KelvoDecoderAniInfo* ani, int64_t* bytes) {
   if (heldInputIsNk()) {
     const KelvoDecoderHeader& h = gAniLibState.header;
@@ -41,15 +41,18 @@ bool nextFrameBytes(KelvoDecoderAniInfo* ani, int64_t* bytes) {
 }
 
 // Decodes the next frame into the locked pixels of a bitmap whose rows hold
-// capacity bytes.
+// capacity bytes: the decoder's result, -1 when no frame was delivered.
 jint decodeInto(void* pixels, int64_t capacity) {
   if (!pixels) {
     logError("pixels is null");
-    return 0;
+    return -1;
   }
   KelvoDecoderAniInfo* ani = gAniLibState.aniInfo;
   int64_t need = 0;
-  if (ani && !nextFrameBytes(ani, &need)) return 0;
+  if (!ani || !nextFrameBytes(ani, &need)) {
+    logError("DecodeImage fail");
+    return -1;
+  }
   if (need > capacity) {
     __android_log_print(ANDROID_LOG_ERROR, KELVO_TAG_JNI,
                         "bitmap too small: %lld bytes, the frame needs %lld",
@@ -57,7 +60,6 @@ jint decodeInto(void* pixels, int64_t capacity) {
     return -1;
   }
   startDecodeTimer();
-  // Without a record the decoder answers 0 and writes nothing.
   const int r = KelvoDecodeAniFrame(ani, static_cast<uint8_t*>(pixels));
   if (r < 0) {
     logError("DecodeImage fail");

@@ -22,7 +22,15 @@ public final class BridgeHarness {
     /** t1, t2 and sum as the library holds them (from the probe library). */
     static native int[] timers();
 
-    /** pastEnd: what a call after the last frame does ("nothing", "replay" or "-"). */
+    /** Sends what the library logs to a capture, until endLogCapture returns it. */
+    static native void startLogCapture();
+
+    static native String endLogCapture();
+
+    /**
+     * pastEnd: what a call after the last frame does ("nothing": -1 with nothing written,
+     * "replay" or "-").
+     */
     record Anim(String name, String path, int width, int height, int rawType, int frameBytes,
                 byte[] frames, int[] results, String pastEnd) {
         byte[] frame(int i) {
@@ -50,6 +58,22 @@ public final class BridgeHarness {
 
     static void same(long want, long got, String what) {
         if (want != got) throw new AssertionError(what + ": want " + want + ", got " + got);
+    }
+
+    /** What the library logged while check ran. */
+    static String logOf(Check check) throws Exception {
+        startLogCapture();
+        String log;
+        try {
+            check.run();
+        } finally {
+            log = endLogCapture();
+        }
+        return log;
+    }
+
+    static void logged(String log, String line, String what) {
+        check(log.contains(line), what + ": \"" + line + "\" not logged, the log was: " + log);
     }
 
     // ---- fixtures and helpers ----
@@ -208,7 +232,7 @@ public final class BridgeHarness {
                     for (int i = 0; i < a.results.length; i++) decodeFrame(a, i);
                     if (a.pastEnd.equals("nothing")) {
                         Bitmap past = bitmapFor(a);
-                        same(0, KelvoAniLib.DecodeImageJNI(past), "a call past the last frame");
+                        same(-1, KelvoAniLib.DecodeImageJNI(past), "a call past the last frame");
                         untouched(past, "past the last frame");
                         same(0, past.lockCount, "lock count past the end");
                     } else if (a.pastEnd.equals("replay")) {
@@ -240,7 +264,8 @@ public final class BridgeHarness {
         };
     }
 
-    record BitmapCase(String name, String anim, Function<Anim, Bitmap> make, int result) {}
+    /** log: a line the call logs, or null. */
+    record BitmapCase(String name, String anim, Function<Anim, Bitmap> make, int result, String log) {}
 
     /**
      * Bitmaps that cannot take the frame: nothing is written, the lock is undone, and the
@@ -248,30 +273,34 @@ public final class BridgeHarness {
      */
     static void bitmapCases(List<Case> c) {
         BitmapCase[] table = {
-            new BitmapCase("one row short", "v_rgb565", a -> filled(new Bitmap(a.width, a.height - 1, 4)), -1),
-            new BitmapCase("RGB_565 rows for a 4-byte frame", "v_rgba", a -> filled(new Bitmap(a.width, a.height, 4)), -1),
-            new BitmapCase("RGB_565 rows for a 3-byte frame", "v_rgb888", a -> filled(new Bitmap(a.width, a.height, 4)), -1),
-            new BitmapCase("RGB_565 rows for an NK frame", "nk_bgra", a -> filled(new Bitmap(a.width, a.height, 4)), -1),
-            new BitmapCase("NK frame, one row short", "nk_bgra", a -> filled(new Bitmap(a.width, a.height - 1, 1)), -1),
-            new BitmapCase("NK frame, lock refused", "nk_bgra", lockRefused(-2), -1),
-            new BitmapCase("NK frame, no pixels", "nk_bgra", withoutPixels(), 0),
-            new BitmapCase("empty bitmap", "v_rgb565", a -> filled(new Bitmap(0, 0, 4)), -1),
-            new BitmapCase("lock refused", "v_rgb565", lockRefused(-1), -1),
-            new BitmapCase("lock refused for memory", "v_rgba", lockRefused(-3), -1),
-            new BitmapCase("no pixels", "v_rgb565", withoutPixels(), 0),
+            new BitmapCase("one row short", "v_rgb565", a -> filled(new Bitmap(a.width, a.height - 1, 4)), -1, null),
+            new BitmapCase("RGB_565 rows for a 4-byte frame", "v_rgba", a -> filled(new Bitmap(a.width, a.height, 4)), -1, null),
+            new BitmapCase("RGB_565 rows for a 3-byte frame", "v_rgb888", a -> filled(new Bitmap(a.width, a.height, 4)), -1, null),
+            new BitmapCase("RGB_565 rows for an NK frame", "nk_bgra", a -> filled(new Bitmap(a.width, a.height, 4)), -1, null),
+            new BitmapCase("NK frame, one row short", "nk_bgra", a -> filled(new Bitmap(a.width, a.height - 1, 1)), -1, null),
+            new BitmapCase("NK frame, lock refused", "nk_bgra", lockRefused(-2), -1,
+                    "AndroidBitmap_lockPixels() failed ! error=-2"),
+            new BitmapCase("NK frame, no pixels", "nk_bgra", withoutPixels(), -1, "pixels is null"),
+            new BitmapCase("empty bitmap", "v_rgb565", a -> filled(new Bitmap(0, 0, 4)), -1, null),
+            new BitmapCase("lock refused", "v_rgb565", lockRefused(-1), -1,
+                    "AndroidBitmap_lockPixels() failed ! error=-1"),
+            new BitmapCase("lock refused for memory", "v_rgba", lockRefused(-3), -1,
+                    "AndroidBitmap_lockPixels() failed ! error=-3"),
+            new BitmapCase("no pixels", "v_rgb565", withoutPixels(), -1, "pixels is null"),
             new BitmapCase("pixels of a heap buffer", "v_rgb565", a -> {
                 Bitmap b = bitmapFor(a);
                 b.pixels = ByteBuffer.allocate(b.stride * b.height);
                 return filled(b);
-            }, -1),
-            new BitmapCase("no bitmap", "v_rgb565", a -> null, -1),
+            }, -1, null),
+            new BitmapCase("no bitmap", "v_rgb565", a -> null, -1, null),
         };
         for (BitmapCase t : table) {
             c.add(new Case("bitmap: " + t.name, () -> {
                 Anim a = anim(t.anim);
                 parseAndCreate(a, Source.BUFFER);
                 Bitmap b = t.make.apply(a);
-                same(t.result, KelvoAniLib.DecodeImageJNI(b), "result");
+                String log = logOf(() -> same(t.result, KelvoAniLib.DecodeImageJNI(b), "result"));
+                if (t.log != null) logged(log, t.log, t.name);
                 if (b != null) {
                     same(0, b.lockCount, "lock count");
                     untouched(b, t.name);
@@ -301,21 +330,23 @@ public final class BridgeHarness {
     static void lifecycleCases(List<Case> c) {
         for (String name : LIFECYCLE_ANIMS) {
             Anim a = anim(name);
-            c.add(new Case(name + ": decode before create answers 0", () -> {
+            c.add(new Case(name + ": decode before create answers -1", () -> {
                 int[] w = {0}, h = {0};
                 same(1, KelvoAniLib.ParseImageJNI(w, h, a.path), "parse");
                 Bitmap b = bitmapFor(a);
-                same(0, KelvoAniLib.DecodeImageJNI(b), "result");
+                String log = logOf(() -> same(-1, KelvoAniLib.DecodeImageJNI(b), "result"));
+                logged(log, "DecodeImage fail", "no record");
                 untouched(b, "no record");
+                same(0, b.lockCount, "lock count");
             }));
-            c.add(new Case(name + ": decode after destroy answers 0; destroy twice", () -> {
+            c.add(new Case(name + ": decode after destroy answers -1; destroy twice", () -> {
                 parseAndCreate(a, Source.FILE);
                 decodeFrame(a, 0);
                 check(openFixtures().size() == 1, "the parsed file is held open");
                 same(0, KelvoAniLib.DestroyAniInfoJNI(), "destroy");
                 noFixtureOpen("after destroy");
                 Bitmap b = bitmapFor(a);
-                same(0, KelvoAniLib.DecodeImageJNI(b), "decode after destroy");
+                same(-1, KelvoAniLib.DecodeImageJNI(b), "decode after destroy");
                 untouched(b, "after destroy");
                 same(0, b.lockCount, "lock count");
                 same(0, KelvoAniLib.DestroyAniInfoJNI(), "second destroy");
@@ -344,7 +375,7 @@ public final class BridgeHarness {
                 check(open.equals(List.of(Paths.get(second.path).getFileName().toString())),
                         "only the second file is open: " + open);
                 Bitmap b = bitmapFor(second);
-                same(0, KelvoAniLib.DecodeImageJNI(b), "no record until create");
+                same(-1, KelvoAniLib.DecodeImageJNI(b), "no record until create");
                 untouched(b, "no record");
                 same(0, KelvoAniLib.CreateAniInfoJNI(null), "create");
                 for (int i = 0; i < second.results.length; i++) decodeFrame(second, i);
@@ -425,7 +456,10 @@ public final class BridgeHarness {
         }
     }
 
-    record LoopCase(String name, String first, String loop) {}
+    /** played: the player got to decoding, and logs that it stopped. */
+    record LoopCase(String name, String first, String loop, boolean played) {}
+
+    static final String LOOP_FAILED = "!@BootAnimation : ####Boot animation decode is failed####";
 
     /**
      * The player returns -1 once decoding fails; it is never given a pair that plays (it would
@@ -435,35 +469,45 @@ public final class BridgeHarness {
         String good = anim("v_rgb565").path;
         String other = anim("v_rgba").path;
         LoopCase[] table = {
-            new LoopCase("null first path", null, good),
-            new LoopCase("null loop path", good, null),
-            new LoopCase("missing first file", "/nonexistent/a.bin", good),
-            new LoopCase("missing loop file", good, "/nonexistent/b.bin"),
-            new LoopCase("first file a directory", dir.toString(), good),
-            new LoopCase("first file empty", files.get("empty"), good),
-            new LoopCase("loop file a FIFO", good, files.get("fifo")),
-            new LoopCase("loop file longer than INT32_MAX", good, files.get("huge")),
-            new LoopCase("first file does not parse", files.get("bad_magic"), good),
-            new LoopCase("first file a still", anim("kl_still_rgb565").path, good),
-            new LoopCase("first animation fails in frame 2", anim("v_cut_in_frame2").path, good),
+            new LoopCase("null first path", null, good, false),
+            new LoopCase("null loop path", good, null, false),
+            new LoopCase("missing first file", "/nonexistent/a.bin", good, false),
+            new LoopCase("missing loop file", good, "/nonexistent/b.bin", false),
+            new LoopCase("first file a directory", dir.toString(), good, false),
+            new LoopCase("first file empty", files.get("empty"), good, false),
+            new LoopCase("loop file a FIFO", good, files.get("fifo"), false),
+            new LoopCase("loop file longer than INT32_MAX", good, files.get("huge"), false),
+            new LoopCase("first file does not parse", files.get("bad_magic"), good, false),
+            new LoopCase("first file a still", anim("kl_still_rgb565").path, good, true),
+            new LoopCase("first file a W still", anim("w_still_bgra").path, good, true),
+            new LoopCase("first animation fails in frame 2", anim("v_cut_in_frame2").path, good, true),
             // The loop file gets no record: the player stops rather than spin for ever.
-            new LoopCase("loop file does not parse", good, files.get("bad_magic")),
-            new LoopCase("loop file a still", other, anim("kl_still_bgra").path),
-            new LoopCase("loop animation fails in frame 2", other, anim("v_cut_in_frame2").path),
-            new LoopCase("NK first, loop file does not parse", anim("nk_bgra").path, files.get("bad_magic")),
+            new LoopCase("loop file does not parse", good, files.get("bad_magic"), true),
+            new LoopCase("loop file a still", other, anim("kl_still_bgra").path, true),
+            // Loop files that no call can play: the player stops rather than make a new
+            // record for ever.
+            new LoopCase("loop file a W still", good, anim("w_still_bgra").path, true),
+            new LoopCase("loop file an NK animation cut in its last frame", good,
+                    anim("nk_cut_in_last_frame").path, true),
+            new LoopCase("loop animation fails in frame 2", other, anim("v_cut_in_frame2").path, true),
+            new LoopCase("NK first, loop file does not parse", anim("nk_bgra").path,
+                    files.get("bad_magic"), true),
             new LoopCase("NK first, loop animation fails in frame 2", anim("nk_rgba_one_frame").path,
-                    anim("v_cut_in_frame2").path),
+                    anim("v_cut_in_frame2").path, true),
         };
         for (LoopCase t : table) {
             c.add(new Case("loop: " + t.name, () -> {
                 // An earlier input and record are dropped first.
                 parseAndCreate(anim("v_rgb888"), Source.FILE);
                 decodeFrame(anim("v_rgb888"), 0);
-                same(-1, KelvoAniLib.LoopAnimationJNI(t.first, t.loop), "result");
+                String log = logOf(() ->
+                        same(-1, KelvoAniLib.LoopAnimationJNI(t.first, t.loop), "result"));
+                check(log.contains(LOOP_FAILED) == t.played,
+                        "the player's last log line " + (t.played ? "missing" : "logged"));
                 same(0, timers()[2], "sum");
                 noFixtureOpen("after the player");
                 Bitmap b = bitmapFor(anim("v_rgb888"));
-                same(0, KelvoAniLib.DecodeImageJNI(b), "no record is left");
+                same(-1, KelvoAniLib.DecodeImageJNI(b), "no record is left");
                 untouched(b, "after the player");
             }));
         }
@@ -472,7 +516,7 @@ public final class BridgeHarness {
     public static void main(String[] args) throws Exception {
         dir = Paths.get(args[0]).toRealPath();
         loadFixtures();
-        System.loadLibrary("kelvo_timing_probe");
+        System.loadLibrary("kelvo_harness_probes");
         int failed = 0;
         List<Case> all = cases();
         for (Case t : all) {

@@ -7,7 +7,7 @@
 // results: the frame results, comma-separated (a negative one: the frame
 // fails and nothing is written); frames: a file of the frames, frameBytes
 // each, back to back; pastEnd: what a call after the last frame does,
-// "nothing" (0, nothing written), "replay" (frame 1 again: an NK container
+// "nothing" (-1, nothing written), "replay" (frame 1 again: an NK container
 // starts a new pass) or "-" (the animation does not end cleanly).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +45,7 @@ struct Fixture {
 std::string pastEndOf(KelvoDecoderAniInfo* ani, const Fixture& f) {
   Bytes out(f.frames[0].size(), kUntouched);
   const int r = KelvoDecodeAniFrame(ani, out.data());
-  if (r == 0 && out == Bytes(out.size(), kUntouched)) return "nothing";
+  if (r == -1 && out == Bytes(out.size(), kUntouched)) return "nothing";
   if (r == f.results[0] && out == f.frames[0]) return "replay";
   return "unexpected";
 }
@@ -117,6 +117,31 @@ Fixture nkAnimation(const std::string& name, uint8_t rawType, int width, int hei
   return f;
 }
 
+// The NK animation cut in the middle of its last frame: the frames before
+// it play, the last fails.
+Fixture nkCutInLastFrame(const std::string& name, uint8_t rawType, int width, int height,
+                         int frames, uint32_t seed) {
+  Fixture f = nkAnimation(name, rawType, width, height, frames, seed);
+  // The last frame's stored pixels end the stream: half of them are missing.
+  const size_t last = f.frames.back().size();
+  f.input = prefix(f.input, f.input.size() - last / 2);
+  f.frames.back().assign(last, kUntouched);
+  f.results.back() = -1;
+  f.pastEnd = "-";
+  return f;
+}
+
+// A W still, which no animation call plays.
+Fixture wStill(const std::string& name, uint8_t rawType, int width, int height, uint32_t seed) {
+  const WSample s =
+      storedWSample(wHeader(rawType, static_cast<uint16_t>(width), static_cast<uint16_t>(height)),
+                    std::nullopt, seed);
+  Fixture f{name, s.bytes, width, height, rawType, {}, {}};
+  f.frames.push_back(Bytes(s.expected.size(), kUntouched));
+  f.results.push_back(-1);
+  return f;
+}
+
 Fixture still(const std::string& name, uint8_t rawType, int width, int height, uint32_t seed) {
   const Rgb565Image img = makeMixedImage(width, height, seed);
   std::vector<uint8_t> alpha;
@@ -156,6 +181,8 @@ int main(int argc, char** argv) {
       cutAnimation("v_cut_in_frame2", {0, 16, 16, 3, false, 9}),
       nkAnimation("nk_bgra", 7, 12, 10, 6, 31),
       nkAnimation("nk_rgba_one_frame", 6, 5, 3, 1, 41),
+      nkCutInLastFrame("nk_cut_in_last_frame", 7, 12, 10, 3, 51),
+      wStill("w_still_bgra", 7, 11, 6, 61),
   };
   for (const Fixture& f : good) {
     if (!decodesAsWritten(f)) return 1;

@@ -20,10 +20,11 @@ add_executable(jni_fixtures ${KELVO_JVM_DIR}/jni_fixtures.cc)
 target_link_libraries(jni_fixtures PRIVATE kelvo_test_support)
 target_compile_options(jni_fixtures PRIVATE ${KELVO_WARNINGS})
 
-# The harness's window on the exported timing counters.
-add_library(kelvo_timing_probe SHARED ${KELVO_JVM_DIR}/timing_probe.c)
-target_include_directories(kelvo_timing_probe PRIVATE ${KELVO_JNI_INCLUDE_DIRS})
-target_link_libraries(kelvo_timing_probe PRIVATE KelvoDecoder)
+# The harness's windows on the exported timing counters and on the log.
+add_library(kelvo_harness_probes SHARED ${KELVO_JVM_DIR}/timing_probe.c
+                                        ${KELVO_JVM_DIR}/log_probe.c)
+target_include_directories(kelvo_harness_probes PRIVATE ${KELVO_JNI_INCLUDE_DIRS})
+target_link_libraries(kelvo_harness_probes PRIVATE KelvoDecoder)
 
 get_target_property(KELVO_STANDIN_JAR kelvo_bitmap_standin JAR_FILE)
 get_target_property(KELVO_ANILIB_JAR KelvoAniLib JAR_FILE)

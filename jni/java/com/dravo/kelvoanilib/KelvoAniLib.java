@@ -34,8 +34,10 @@ public final class KelvoAniLib {
     public static native int CreateAniInfoJNI(String unused);
 
     /**
-     * Decodes the next frame into the bitmap's pixels, in the decoder's byte layout: the frame
-     * result (0 after the last frame), 0 for a bitmap without pixels, -1 on failure.
+     * Decodes the next frame into the bitmap's pixels, in the decoder's byte layout. Above 0: a
+     * frame was delivered and more follow; 0: the last frame (of an NK animation: of its pass)
+     * was delivered; -1: no frame was delivered (no animation, no next frame, a bitmap without
+     * pixels or too small, a failed decode) and the bitmap is as it was.
      */
     public static native int DecodeImageJNI(Bitmap bitmap);
 
