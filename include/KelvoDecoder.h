@@ -9,7 +9,11 @@
  *     animation record, the block decoders of kelvo_vcodec.h, the F codec
  *     and the W plane decoders;
  *   - the frame scaler and the colour table of palette images;
- *   - creating and destroying different animation records.
+ *   - creating and destroying different animation records, also while
+ *     another thread plays a different record: a destroy ends the
+ *     frame-ahead manager of NK animations only when it serves that record
+ *     (KelvoDecDestroyAniInfo also when it serves none, or for a null
+ *     record), under the manager's lock.
  * These run one at a time in the process, from one thread at a time:
  *   - animation playback (KelvoDecodeAniFrame, KelvoDecodeAniScaledFrame,
  *     KelvoDecodeAniGetWidthHeight, the thread-job entries and

@@ -26,20 +26,36 @@ KELVO_API KelvoDecoderAniInfo* KelvoDecCreateAniInfoDecPadding(const void* input
                                                                int size, int padding);
 
 /* Decodes the next frame into out, which holds width x height pixels of the
- * stored type (copied contiguously from the record's frame buffer). Returns
- * the stream bytes used; 0 for the last frame (still delivered), a refused
- * codec type or a failure; a negative code from the V driver. */
+ * stored type (copied contiguously from the record's frame buffer), or
+ * width x height x 4 bytes for an NK animation (kelvo_nk.h).
+ *   Above 0: a frame was delivered and more follow (the stream bytes it
+ *     used).
+ *   0: the last frame was delivered. A call after it gives -1 for a V
+ *     animation; an NK animation begins its next pass at its first frame.
+ *   Below 0: no frame was delivered and out is as it was: a negative code of
+ *     the V driver, or -1 for a null ani or out, a next frame that cannot be
+ *     peeked, a codec type that does not play, or a failed NK frame (which
+ *     fails again on every call until the next pass).
+ * A null out is refused before anything moves: the next call with a buffer
+ * gets the same frame. */
 KELVO_API int KelvoDecodeAniFrame(KelvoDecoderAniInfo* ani, uint8_t* out);
 
 /* Decodes the next frame and scales it into dst (dstWidth x dstHeight
- * pixels of the stored type). As KelvoDecodeAniFrame; -1 when scaling fails. */
+ * pixels of the stored type). Results as KelvoDecodeAniFrame, a null dst
+ * included; also -1, with dst as it was, when scaling fails or when the
+ * private buffer of an NK frame cannot be allocated (which stores
+ * KL_DEC_OUT_OF_MEMORY_ANI). */
 KELVO_API int KelvoDecodeAniScaledFrame(KelvoDecoderAniInfo* ani, uint8_t* dst, int dstWidth,
                                         int dstHeight);
 
 /* The size of the next frame; 1, or 0 when it cannot be peeked. */
 KELVO_API int KelvoDecodeAniGetWidthHeight(KelvoDecoderAniInfo* ani, int* width, int* height);
 
-/* Releases the record and everything it owns; null is ignored. */
+/* Releases the record and everything it owns. First the frame-ahead manager
+ * of NK animations ends (its workers stopped) when it serves this record,
+ * serves none, or ani is null, which releases nothing else; a manager that
+ * serves another record plays on. May run while another thread plays a
+ * different record. */
 KELVO_API void KelvoDecDestroyAniInfo(KelvoDecoderAniInfo* ani);
 
 /* Parses the header of a memory buffer or a file into out; 1 or 0. */

@@ -9,10 +9,13 @@
  * One NK animation plays at a time: the frame-ahead manager is one per
  * process. Its first frame (frame index 0) takes the manager over from any
  * other NK animation; a later frame of an animation that no longer owns
- * the manager fails with -1. KelvoDecDestroyAniInfo stops the manager
- * whichever record it destroys. The animation calls of one process are
- * made from one thread at a time; the library's worker threads are the
- * only ones that run beside them. */
+ * the manager fails with -1. Destroying the record the manager serves
+ * (KelvoDecDestroyAniInfo or KelvoDecCommon_DestroyAniInfo) ends it;
+ * KelvoDecDestroyAniInfo also ends a manager that serves no record, and
+ * ends it for a null record; destroying any other record leaves the
+ * animation playing. The playback calls of one process are made from one
+ * thread at a time; records may be created and destroyed on other threads
+ * meanwhile, since the manager is reached only under its lock. */
 #ifndef KELVO_NK_H
 #define KELVO_NK_H
 
@@ -25,11 +28,14 @@ KELVO_EXTERN_C_BEGIN
 
 /* Plays frame frameIndex (from 0) of the NK animation of ani into out
  * (header's width x height x 4 bytes), header being the animation's parsed
- * header. Frame index 0 starts a pass from the first frame, the ones after
- * it follow in order. Returns the stream bytes of the frame; 0 after the
- * last frame of the pass (still delivered) or for a failed frame; -1 on
- * failure. A null ani gives 0; a record whose input is no NK stream plays
- * through KelvoDecodeAniFrame. */
+ * header (null: the stream's own). Frame index 0 starts a pass from the
+ * first frame, the ones after it follow in order. Above 0: a frame was
+ * delivered and more follow (its stream bytes); 0: the last frame of the
+ * pass was delivered. -1: no frame was delivered and out is as it was: a
+ * null ani or out (refused before anything moves), a failed frame (which
+ * fails again on every call until frame index 0 begins a new pass), or a
+ * later frame of an animation that does not own the manager. A record
+ * whose input is no NK stream plays through KelvoDecodeAniFrame. */
 KELVO_API int KelvoDecodeAniFrameThreadJob(KelvoDecoderAniInfo* ani, uint8_t* out,
                                            KelvoDecoderHeader* header, int frameIndex);
 

@@ -2,9 +2,11 @@
  * to four ahead on a pool of worker threads into rotating slots and handed
  * to the caller in order.
  *
- * The C functions act on one process-wide manager. They are called from one
- * thread at a time, for one NK animation at a time; only the manager's own
- * workers run concurrently with them. */
+ * The C functions act on one process-wide manager, reached only under one
+ * lock, which they, both record destroys and the NK frame calls take (the
+ * last for the whole frame); the workers never take it. A record destroyed
+ * on one thread thus never frees a manager that another thread's NK
+ * animation is using. The manager serves one NK animation at a time. */
 #ifndef KELVO_THREADS_H
 #define KELVO_THREADS_H
 
@@ -28,7 +30,8 @@ KELVO_API int createOrvixThreadManager(int threadCount);
  * beyond 32 bits or a failed allocation leave a table that schedules no
  * frame. Nothing without a manager. The manager then serves ani until it
  * is destroyed: destroying ani, with KelvoDecDestroyAniInfo or with
- * KelvoDecCommon_DestroyAniInfo, destroys the manager first. */
+ * KelvoDecCommon_DestroyAniInfo, destroys the manager first; destroying
+ * another record does not. */
 KELVO_API void setThreadData(void* ani, KelvoDecoderHeader* header);
 
 /* Starts a pass from frame 0 once no job of an earlier pass is queued or

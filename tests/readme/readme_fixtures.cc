@@ -89,6 +89,8 @@ void writeCases(Folder& folder) {
   }
   const WSample w = storedWSample(wHeader(7, 11, 6), std::nullopt, 9);
   folder.still("w_still_bgra", w.bytes, w.expected);
+  // A still is no animation: playing it delivers no frame.
+  folder.play("w_still_played", w.bytes, {}, true);
 
   const VFrames rgb565 = vAnimation({0, 20, 12, 4, false, 3});
   folder.play("v_animation_rgb565", rgb565.stream, rgb565.frames);
@@ -104,7 +106,12 @@ void writeCases(Folder& folder) {
     chain.push_back(s.bytes);
     frames.push_back(s.expected);
   }
-  folder.play("nk_animation_bgra", chainNkFrames(chain), frames);
+  const Bytes nk = chainNkFrames(chain);
+  folder.play("nk_animation_bgra", nk, frames);
+  // Half the last frame's stored pixels missing: the frames before it are
+  // shown, then the pass fails.
+  folder.play("nk_animation_cut", prefix(nk, nk.size() - frames.back().size() / 2),
+              {frames.begin(), frames.end() - 1}, true);
 }
 
 }  // namespace
