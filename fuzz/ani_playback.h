@@ -22,8 +22,9 @@ inline void playAnimation(KelvoDecoderAniInfo* ani) {
   for (int frame = 0; frame < 16; ++frame) {
     const int r = (frame == 2) ? KelvoDecodeAniScaledFrame(ani, out.data(), w / 2 + 1, h / 2 + 1)
                                : KelvoDecodeAniFrame(ani, out.data());
-    if (r <= 0) break;
+    if (r < 0) break;
     touch(out.data(), out.size());
+    if (r == 0) break;  // the last frame, still delivered
   }
 }
 

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int index = call == 0 ? 0 : plan[call % 4] % 6;
     const int r = (call & 1) ? KelvoDecodeAniFrame(ani, out.data())
                              : KelvoDecodeAniFrameThreadJob(ani, out.data(), &header, index);
-    if (r > 0) kelvo::fuzz::touch(out.data(), out.size());
+    if (r >= 0) kelvo::fuzz::touch(out.data(), out.size());  // 0: the last frame
   }
   KelvoDecDestroyAniInfo(ani);
   return 0;

@@ -13,11 +13,11 @@
 #include "kelvo_api.h"
 #include "kelvo_vdriver.h"
 #include "kelvo_types.h"
+#include "support/ani_stream.h"
 #include "support/guarded_buffer.h"
 #include "support/log_capture.h"
 #include "support/plane_compare.h"
 #include "support/playback_entries.h"
-#include "support/temp_file.h"
 #include "support/v_animation_builder.h"
 #include "support/v_still_builder.h"
 #include "support/w_frame_samples.h"
@@ -270,7 +270,7 @@ TEST_P(PlaybackRule, NothingDeliveredIsMinusOneWithTheBufferUntouched) {
     SCOPED_TRACE(c.name);
     for (bool fromFile : {false, true}) {
       SCOPED_TRACE(fromFile ? "from a file" : "from memory");
-      TempFile file(c.stream);
+      StreamFile file(c.stream);
       KelvoDecoderAniInfo* ani =
           fromFile ? KelvoDecCreateAniInfo(file.path(), KL_INPUT_FILE, 0) : openMemory(c.stream);
       ASSERT_NE(ani, nullptr);

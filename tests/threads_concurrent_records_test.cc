@@ -100,11 +100,11 @@ int churnRecords(const Bytes& stream, int count, DestroyFn destroy) {
   return failed;
 }
 
-class DestroyWhileNkPlays : public ::testing::TestWithParam<DestroyCase> {};
+class ConcurrentRecords : public ::testing::TestWithParam<DestroyCase> {};
 
 // On one thread: a V record destroyed between two NK frames takes nothing
 // from the NK animation, which plays the rest of its pass and the next.
-TEST_P(DestroyWhileNkPlays, DestroyingAVRecordOnTheSameThreadKeepsTheNkPass) {
+TEST_P(ConcurrentRecords, DestroyingAVRecordOnTheSameThreadKeepsTheNkPass) {
   const NkAnimation nk = nkAnimation(6);
   const VAnimation v = buildKlVAnimation({0, 8, 8, 2, false, 5});
   KelvoDecoderAniInfo* aniNk = openMemory(nk.stream);
@@ -128,7 +128,7 @@ TEST_P(DestroyWhileNkPlays, DestroyingAVRecordOnTheSameThreadKeepsTheNkPass) {
 // One thread sets up, plays and destroys NK animations while another
 // creates and destroys V records of its own all along: every frame arrives
 // whole, and neither destroy touches the manager the player uses.
-TEST_P(DestroyWhileNkPlays, AnotherThreadsRecordsComeAndGoWhileNkPlays) {
+TEST_P(ConcurrentRecords, AnotherThreadsRecordsComeAndGoWhileNkPlays) {
   constexpr int kRecords = 200;
   constexpr int kAnimations = 3;
   const NkAnimation nk = nkAnimation(7);
@@ -163,7 +163,7 @@ TEST_P(DestroyWhileNkPlays, AnotherThreadsRecordsComeAndGoWhileNkPlays) {
 }
 
 // Two threads, no NK stream: each creates and destroys its own records.
-TEST_P(DestroyWhileNkPlays, TwoThreadsCreateAndDestroyTheirOwnRecords) {
+TEST_P(ConcurrentRecords, TwoThreadsCreateAndDestroyTheirOwnRecords) {
   constexpr int kRecords = 300;
   const VAnimation v1 = buildKlVAnimation({0, 8, 8, 2, false, 7});
   const VAnimation v2 = buildKlVAnimation({6, 5, 4, 3, false, 8});
@@ -187,7 +187,7 @@ TEST_P(DestroyWhileNkPlays, TwoThreadsCreateAndDestroyTheirOwnRecords) {
   }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Destroys, DestroyWhileNkPlays, ::testing::ValuesIn(kDestroys),
+INSTANTIATE_TEST_SUITE_P(Destroys, ConcurrentRecords, ::testing::ValuesIn(kDestroys),
                          destroyName);
 
 // When the public destroy ends the manager: it serves the record destroyed,
