@@ -4,8 +4,9 @@
 #    target's word size.
 #  - Android log and bitmap access: the system's liblog and libjnigraphics
 #    on Android; our stand-ins in platform/ everywhere else.
-#  - On the host: the Java class in a jar and the bridge's tests in a JVM
-#    (tests/jvm).
+#  - Outside Android, with a host JDK of version 17 or later: the Java class
+#    in a jar, installed in share/java/; on the host also the bridge's tests
+#    in a JVM (tests/jvm).
 #  - The host JDK: JAVA_HOME when it is set, else the JDK of the javac on
 #    PATH (through its symlinks), else the pinned folder below. CMake's JNI
 #    and Java modules are pointed at it, so a plain configure needs no
@@ -56,6 +57,25 @@ else()
   set(KELVO_JNI_INCLUDE_DIRS ${JNI_INCLUDE_DIRS})
 endif()
 target_include_directories(kelvo_objects PRIVATE ${KELVO_JNI_INCLUDE_DIRS})
+
+# The jar holds com.dravo.kelvoanilib.KelvoAniLib alone. It is compiled
+# against the tests' stand-in of android.graphics.Bitmap, which stays out of
+# it: on a device the system supplies that class.
+if(NOT ANDROID)
+  find_package(Java 17 COMPONENTS Development)
+endif()
+if(Java_Development_FOUND)
+  include(UseJava)
+  set(CMAKE_JAVA_COMPILE_FLAGS --release 17 -Xlint:all -Werror)
+  set(kelvo_java ${CMAKE_CURRENT_SOURCE_DIR}/jni/java/com/dravo/kelvoanilib/KelvoAniLib.java)
+  set(kelvo_standin ${CMAKE_CURRENT_SOURCE_DIR}/tests/jvm/android/graphics/Bitmap.java)
+  add_jar(kelvo_bitmap_standin SOURCES ${kelvo_standin} OUTPUT_DIR ${PROJECT_BINARY_DIR}/jvm)
+  add_jar(KelvoAniLib SOURCES ${kelvo_java} INCLUDE_JARS kelvo_bitmap_standin
+          OUTPUT_DIR ${PROJECT_BINARY_DIR}/jvm)
+  install_jar(KelvoAniLib DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
+elseif(NOT ANDROID)
+  message(STATUS "No javac of JDK 17 or later: the bridge's jar is not built")
+endif()
 
 # The JVM tests load the shared object into a host JVM: not in a cross
 # build, and not under ThreadSanitizer, whose runtime a JVM cannot take.

@@ -4,6 +4,7 @@
 #ifndef KELVO_FUZZ_VDIFF_INPUT_H
 #define KELVO_FUZZ_VDIFF_INPUT_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,10 +43,12 @@ struct VDiffCase {
   }
 
   std::vector<uint8_t> write(const std::vector<uint8_t>& frame) const {
-    std::vector<uint8_t> out = {decoder,   form,      flags,
-                                width,     height,    static_cast<uint8_t>(padding + 1),
-                                headerLen, shortPlane};
-    out.insert(out.end(), frame.begin(), frame.end());
+    const uint8_t head[kHeaderBytes] = {decoder,   form,      flags,
+                                        width,     height,    static_cast<uint8_t>(padding + 1),
+                                        headerLen, shortPlane};
+    std::vector<uint8_t> out(kHeaderBytes + frame.size());
+    std::copy(head, head + kHeaderBytes, out.begin());
+    std::copy(frame.begin(), frame.end(), out.begin() + kHeaderBytes);
     return out;
   }
 

@@ -51,6 +51,7 @@
 #include "kelvo_wpreparsed.h"
 #include "kelvo_nk.h"
 #include "kelvo_threads.h"
-#include "kelvo_jni.h"
+/* The Java bridge (its native methods and its timing globals t1, t2 and
+ * sum) is declared in kelvo_jni.h alone, which this header leaves out. */
 
 #endif /* KELVO_DECODER_H */

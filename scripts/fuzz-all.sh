@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for a short, bounded time from the seed corpus that
-# the test writers generate. Fails when any target finds a crash.
+# the test writers generate. Fails when any target finds a crash. FUZZ_SECONDS
+# sets each target's time (default 30), JOBS the targets run at once (default:
+# every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
@@ -25,4 +27,4 @@ run_one() {
   fi
 }
 export -f run_one
-printf '%s\n' $targets | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$seeds" "$work"
+printf '%s\n' $targets | xargs -P "${JOBS:-$(nproc)}" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$seeds" "$work"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every check: release tests, ASan+UBSan tests, TSan tests, the 32-bit
 # ARM tests under qemu-user, the benchmarks once, and every fuzz target.
+# JOBS sets the parallel build, test and fuzz jobs (default: every core).
 set -euo pipefail  # pipefail: a failing ctest fails its tee pipeline
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 status=0
 passed=0
 failed=0
@@ -32,9 +33,10 @@ if ! env -u JAVA_HOME cmake -S . -B "$plain" > "$plain.log" 2>&1; then
 fi
 rm -rf "$plain" "$plain.log"
 
-# The release build and its JVM test run without JAVA_HOME too.
-step "release build and tests (configured without JAVA_HOME)"
-env -u JAVA_HOME bash scripts/build.sh release
+# The release build and its JVM test run without JAVA_HOME too. With the
+# pinned compilers, the release build has no warnings and keeps none.
+step "release build and tests (configured without JAVA_HOME, warnings as errors)"
+env -u JAVA_HOME KELVO_WERROR=ON bash scripts/build.sh release
 run_ctest build/release
 
 # The other builds take the JDK that JAVA_HOME names (/usr/lib/jvm holds

@@ -131,7 +131,9 @@ TEST(ApiStill, CodecRoutesWithoutADecoder) {
     GuardedBuffer out(16 * 16 * 2);
     LogCapture log;
     EXPECT_EQ(KelvoDecodeFrame(b.data(), static_cast<int>(b.size()), out.data()), 0) << int(c.codec);
-    if (c.codec > 10) EXPECT_TRUE(log.messages().empty());
+    if (c.codec > 10) {
+      EXPECT_TRUE(log.messages().empty());
+    }
     EXPECT_TRUE(out.guardIntact());
   }
 }
@@ -174,7 +176,9 @@ TEST(ApiStill, TruncatedStillsFailCleanly) {
       GuardedBuffer out(expected.size());
       const int r = KelvoDecodeFrame(prefix.data(), static_cast<int>(n), out.data());
       EXPECT_LE(r, static_cast<int>(n)) << n;
-      if (static_cast<int64_t>(n) < still.used) EXPECT_LE(r, 0) << n;
+      if (static_cast<int64_t>(n) < still.used) {
+        EXPECT_LE(r, 0) << n;
+      }
       EXPECT_TRUE(out.guardIntact()) << n;
     }
   }

@@ -1,10 +1,16 @@
 /* A C program that uses the library the way a native caller does: the
- * public headers compile as C and the exported names link. */
+ * public headers compile as C and the exported names link. The main header
+ * leaves the Java bridge's timing globals out, so a program can have its own
+ * t1, t2 and sum of other types. */
 #include <stdio.h>
 
 #include "KelvoDecoder.h"
 
+static double t1 = 0.5, t2 = 0.25, sum;
+
 int main(void) {
+  sum = t1 + t2;
+  if (sum != 0.75) return 1;
   uint32_t version = 0;
   uint8_t out[4];
   KelvoDecGetVersion(&version);

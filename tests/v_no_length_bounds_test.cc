@@ -23,13 +23,13 @@ struct Call {
   Entry entry;
   const Bytes* stream;
   KelvoDecoderInfo info;
-  std::vector<uint16_t> prev;  // difference frames: the previous plane
+  const std::vector<uint16_t>* prev;  // difference frames: the previous plane, else null
 };
 
 // The exported decoder's result on a plane sized for the geometry.
 int64_t run(const Call& c, std::vector<uint16_t>* plane) {
   const Bytes in = *c.stream;  // exact size
-  std::vector<uint16_t> prev = c.prev;
+  std::vector<uint16_t> prev = c.prev ? *c.prev : std::vector<uint16_t>{};
   KelvoDecoderAniInfo ani;
   std::memset(&ani, 0, sizeof ani);
   ani.PreImage = reinterpret_cast<uint8_t*>(prev.data());
@@ -77,10 +77,10 @@ TEST(VNoLengthBounds, OffsetsFarBeyondAnyValidFrameFailTheFrame) {
   diff.vdec.header_len = 16;
   diff.vdec.lineSkip = 1;
   const std::vector<uint16_t> prev(32, 0x1234);
-  const Call calls[] = {{Entry::kAlpha, &alphaKey, key, {}},
-                        {Entry::kAniAlpha, &alphaDiff, diff, prev},
-                        {Entry::kLineSkip, &lineSkip, diff, prev},
-                        {Entry::kTiny, &tiny, key, {}}};
+  const Call calls[] = {{Entry::kAlpha, &alphaKey, key, nullptr},
+                        {Entry::kAniAlpha, &alphaDiff, diff, &prev},
+                        {Entry::kLineSkip, &lineSkip, diff, &prev},
+                        {Entry::kTiny, &tiny, key, nullptr}};
   for (const Call& c : calls) {
     std::vector<uint16_t> plane(32, 0);
     EXPECT_EQ(run(c, &plane), 0) << static_cast<int>(c.entry);
@@ -117,9 +117,9 @@ TEST(VNoLengthBounds, NoiseFramesNearTheWorstCaseStillDecode) {
     Call call;
     int64_t result;
     std::vector<uint16_t> plane;
-  } valid[] = {{{Entry::kAlpha, &key.bytes, info, {}}, key.result, key.plane},
-               {{Entry::kTiny, &tiny.bytes, info, {}}, tiny.result, tiny.plane},
-               {{Entry::kAniAlpha, &adiff.bytes, info, prevAlpha}, adiff.result, adiff.plane}};
+  } valid[] = {{{Entry::kAlpha, &key.bytes, info, nullptr}, key.result, key.plane},
+               {{Entry::kTiny, &tiny.bytes, info, nullptr}, tiny.result, tiny.plane},
+               {{Entry::kAniAlpha, &adiff.bytes, info, &prevAlpha}, adiff.result, adiff.plane}};
   for (const Valid& v : valid) {
     std::vector<uint16_t> plane(v.plane.size(), 0);
     EXPECT_EQ(run(v.call, &plane), v.result) << static_cast<int>(v.call.entry);

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kelvo_vcodec.h"
@@ -163,14 +164,13 @@ inline DiffResult runDiff(Decoder which, const Bytes& frame, const KelvoDecoderI
                           const Plane& prev, int64_t size = kWholeFrame) {
   const int64_t n = size == kWholeFrame ? static_cast<int64_t>(frame.size()) : size;
   const int64_t copied = n < 0 ? 0 : n;
-  std::vector<uint8_t> exact(frame.begin(), frame.begin() + copied);
-  exact.shrink_to_fit();
-  // An empty input still has an address: the decoders refuse a null one
-  // before they look at the byte count.
-  if (exact.empty()) exact.reserve(1);
+  // An empty input still has an address (a one-byte block): the decoders
+  // refuse a null one before they look at the byte count.
+  const std::unique_ptr<uint8_t[]> exact(new uint8_t[static_cast<size_t>(copied > 0 ? copied : 1)]);
+  std::copy(frame.begin(), frame.begin() + copied, exact.get());
   DiffResult d;
   d.plane.assign(prev.size(), 0xDEAD);
-  const uint8_t* s = exact.data();
+  const uint8_t* s = exact.get();
   const int64_t samples = static_cast<int64_t>(prev.size());
   switch (which) {
     case Decoder::kColor:

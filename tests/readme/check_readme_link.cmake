@@ -1,6 +1,8 @@
-# Links the README's examples against an installed library the two ways the
-# README gives (its CMake project and its pkg-config command line) and runs
-# each build on the streams in FIXTURES. Run as:
+# Links the README's examples against an installed library the ways the
+# README gives (its CMake project, its pkg-config command line, that line
+# with an rpath) and runs each build on the streams in FIXTURES: the
+# pkg-config build as the README runs it, with LD_LIBRARY_PATH, the others
+# without. Run as:
 #   cmake -DBUILD=... -DPREFIX=... -DWORK=... -DSNIPPETS=... -DCHECK=...
 #         -DFIXTURES=... -DCC=... -DPKG_CONFIG=... -DLIBDIR=... -P this
 file(REMOVE_RECURSE ${PREFIX} ${WORK})
@@ -10,11 +12,12 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install into ${PREFIX} failed")
 endif()
 
-# Both builds compile viewer.c: the check program, which includes the
+# Every build compiles viewer.c: the check program, which includes the
 # README's C examples.
-foreach(way cmake pkg-config)
+file(GLOB examples ${SNIPPETS}/*.c)
+foreach(way cmake pkg-config rpath)
   file(MAKE_DIRECTORY ${WORK}/${way})
-  file(COPY ${SNIPPETS}/decode_still.c ${SNIPPETS}/play_animation.c DESTINATION ${WORK}/${way})
+  file(COPY ${examples} DESTINATION ${WORK}/${way})
   file(COPY_FILE ${CHECK} ${WORK}/${way}/viewer.c)
 endforeach()
 
@@ -33,17 +36,21 @@ run_step("configuring the CMake example"
 run_step("building the CMake example" COMMAND ${CMAKE_COMMAND} --build ${WORK}/cmake/build)
 run_step("running the CMake example" COMMAND ${WORK}/cmake/build/viewer ${FIXTURES})
 
-# pkg-config: the README's command line, with this build's compiler and
-# pkg-config, reading the installed file.
-file(READ ${SNIPPETS}/build.sh line)
-string(STRIP "${line}" line)
-string(REGEX REPLACE "^cc " "\"${CC}\" " line "${line}")
-string(REPLACE "$(pkg-config " "$(\"${PKG_CONFIG}\" " line "${line}")
-run_step("building the pkg-config example"
-         COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig
-                 sh -c "${line}"
-         WORKING_DIRECTORY ${WORK}/pkg-config)
-run_step("running the pkg-config example"
-         COMMAND ${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${PREFIX}/${LIBDIR}
-                 ${WORK}/pkg-config/viewer ${FIXTURES})
+# The README's command lines, with this build's compiler and pkg-config,
+# reading the installed file, and with no library path of the caller's.
+function(run_snippet what snippet dir)
+  file(READ ${SNIPPETS}/${snippet} line)
+  string(STRIP "${line}" line)
+  string(REGEX REPLACE "^cc " "\"${CC}\" " line "${line}")
+  string(REPLACE "$(pkg-config " "$(\"${PKG_CONFIG}\" " line "${line}")
+  run_step("${what}"
+           COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+                   PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig sh -c "${line} ${ARGN}"
+           WORKING_DIRECTORY ${WORK}/${dir})
+endfunction()
+run_snippet("building the pkg-config example" build.sh pkg-config)
+run_snippet("running the pkg-config example" run.sh pkg-config ${FIXTURES})
+run_snippet("building the pkg-config example with an rpath" build_rpath.sh rpath)
+run_step("running the example built with an rpath"
+         COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${WORK}/rpath/viewer ${FIXTURES})
 file(REMOVE_RECURSE ${PREFIX} ${WORK})

@@ -5,12 +5,15 @@
  *   refused NAME     NAME.bin does not decode
  *   play NAME N      NAME.bin plays N frames, NAME.frames back to back
  *   fail NAME N      NAME.bin shows those N frames, then fails
- * Exits 0 when every case holds. */
+ * For an animation, the frame size that the README's sizing gives, from
+ * memory and from the file, is also checked by decoding the first frame into
+ * a buffer of that size. Exits 0 when every case holds. */
 #include <stdio.h>
 #include <string.h>
 
 #include "decode_still.c"
 #include "play_animation.c"
+#include "animation_frame_bytes.c"
 
 static uint8_t* read_file(const char* dir, const char* name, const char* ext, long* size) {
   char path[1024];
@@ -59,14 +62,42 @@ static int check_still(const uint8_t* data, long size, const char* dir, const ch
   return ok;
 }
 
+/* Plays the first frame of the animation in data (size bytes), which is the
+ * file dir/NAME.bin, from memory and from the file, into a buffer of the size
+ * that animation_frame_bytes gives; it must be want_bytes and hold first. */
+static int check_first_frame(const uint8_t* data, long size, const char* dir, const char* name,
+                             const uint8_t* first, long want_bytes) {
+  char path[1024];
+  snprintf(path, sizeof path, "%s/%s.bin", dir, name);
+  int ok = 1;
+  for (int from_file = 0; from_file <= 1 && ok; from_file++) {
+    const void* input = from_file ? (const void*)path : (const void*)data;
+    int io_type = from_file ? KL_INPUT_FILE : KL_INPUT_MEMORY, n = from_file ? 0 : (int)size;
+    KelvoDecoderHeader header;
+    KelvoDecoderAniInfo* ani = KelvoDecParseHeader(input, io_type, n, &header)
+                                   ? KelvoDecCreateAniInfo(input, io_type, n)
+                                   : NULL;
+    size_t bytes = ani ? animation_frame_bytes(ani, &header) : 0;
+    uint8_t* pixels = bytes > 0 && bytes == (size_t)want_bytes ? malloc(bytes) : NULL;
+    ok = pixels && KelvoDecodeAniFrame(ani, pixels) > 0 && memcmp(pixels, first, bytes) == 0;
+    if (!ok)
+      fprintf(stderr, "%s: frame of %zu bytes from %s\n", name, bytes,
+              from_file ? "a file" : "memory");
+    free(pixels);
+    KelvoDecDestroyAniInfo(ani);
+  }
+  return ok;
+}
+
 static int check_play(const uint8_t* data, long size, const char* dir, const char* name, int frames,
                       int fails) {
   long all;
   uint8_t* want = read_file(dir, name, ".frames", &all);
   struct expected_frames e = {want, frames > 0 ? all / frames : 0, frames, 0, 0};
   int result = want ? play_animation(data, (int)size, compare_frame, &e) : -2;
+  int sized = want && frames > 0 && check_first_frame(data, size, dir, name, want, e.frame_bytes);
   free(want);
-  return result == (fails ? -1 : frames) && e.shown == frames && !e.wrong;
+  return result == (fails ? -1 : frames) && e.shown == frames && !e.wrong && sized;
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
-// Writes the streams that the README's examples are run on into a folder,
-// made by the test writers, with the pixels a caller must receive and
-// list.txt, the cases of readme_check.c.
+// Writes the streams that the README's examples are run on into a folder
+// (made when missing), made by the test writers, with the pixels a caller
+// must receive and list.txt, the cases of readme_check.c.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -121,6 +122,12 @@ int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: readme_fixtures <folder>\n";
     return 2;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(argv[1], error);
+  if (error) {
+    std::cerr << "cannot make " << argv[1] << ": " << error.message() << '\n';
+    return 1;
   }
   kelvo::test::Folder folder(argv[1]);
   kelvo::test::writeCases(folder);
