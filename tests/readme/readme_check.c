@@ -95,7 +95,9 @@ static int check_play(const uint8_t* data, long size, const char* dir, const cha
   uint8_t* want = read_file(dir, name, ".frames", &all);
   struct expected_frames e = {want, frames > 0 ? all / frames : 0, frames, 0, 0};
   int result = want ? play_animation(data, (int)size, compare_frame, &e) : -2;
-  int sized = want && frames > 0 && check_first_frame(data, size, dir, name, want, e.frame_bytes);
+  /* An animation that shows no frame has no first frame to size. */
+  int sized =
+      want && (frames == 0 || check_first_frame(data, size, dir, name, want, e.frame_bytes));
   free(want);
   return result == (fails ? -1 : frames) && e.shown == frames && !e.wrong && sized;
 }
