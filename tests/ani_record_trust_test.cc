@@ -28,6 +28,7 @@
 #include "kelvo_vdriver.h"
 #include "support/ani_stream.h"
 #include "support/guarded_buffer.h"
+#include "support/test_names.h"
 #include "support/v_animation_builder.h"
 
 namespace kelvo::test {
@@ -309,12 +310,7 @@ TEST_P(RestartingStream, OnlyAKeyFrameOfTheFirstFramesSizePlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RestartingStream, ::testing::ValuesIn(kRestartCases),
-                         [](const testing::TestParamInfo<RestartCase>& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return n;
-                         });
+                         ByCaseName());
 
 // A library-made record whose pOutputBuffer1 the caller replaced keeps what
 // creation sized it for; the block it held is then just memory. A record
