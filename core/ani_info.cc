@@ -179,7 +179,8 @@ KelvoDecoderAniInfo* createAniInfo(const void* input, int ioType, int size, int 
   ani->out_type = header.raw_type;
   // What the buffers were sized for, kept for this record and its byte
   // copies; the record is complete only with its entry.
-  const AniLayout layout{header.width, header.height, header.raw_type, header.alphaFlag, padding};
+  const AniLayout layout{header.width,     header.height, header.raw_type,
+                         header.alphaFlag, padding,       header.raw_type};
   if (!rememberAniLayout(ani, layout, alloc.malloc)) {
     KELVO_LOGE_AS(KELVO_TAG_COMMON, kName, "[%s:%d]KL CreateAniInfo out of memory ani");
     return failWith(ani, KL_DEC_OUT_OF_MEMORY_ANI);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/ani_registry.h"
+#include "core/ani_stream_head.h"
 #include "core/clamp.h"
 #include "core/log.h"
 #include "kelvo_ani.h"
@@ -97,15 +98,16 @@ int checkFile(KelvoDecoderAniInfo* ani, int want) {
 bool AniInput::buffersFor(const KelvoDecoderInfo& frame, AniBufferSizes* caps) const {
   if (!ani_) return false;
   AniLayout l;
-  if (findAniLayout(ani_->pOutputBuffer1, &l)) {
-    if (frame.width != l.width || frame.height != l.height || frame.raw_type != l.rawType ||
-        frame.alphaFlag != l.alphaFlag || ani_->padding != l.padding)
-      return false;
-    *caps = aniBufferSizes(l.width, l.height, l.rawType, l.alphaFlag, l.padding);
-    return true;
+  if (!findAniLayout(ani_, &l)) {
+    // A record the library did not make is sized, as creation sizes one,
+    // by its stream's first frame; that is learned once and kept.
+    if (!streamHeadLayout(*ani_, &l)) return false;
+    learnAniLayout(ani_, l);
   }
-  if (ani_->padding < 0) return false;
-  *caps = aniBufferSizes(frame.width, frame.height, ani_->out_type, frame.alphaFlag, ani_->padding);
+  if (frame.width != l.width || frame.height != l.height || frame.raw_type != l.rawType ||
+      frame.alphaFlag != l.alphaFlag || ani_->padding != l.padding)
+    return false;
+  *caps = aniBufferSizes(l.width, l.height, l.outType, l.alphaFlag, l.padding);
   return true;
 }
 

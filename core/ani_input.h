@@ -1,9 +1,9 @@
 // The input side of an animation record: where the next frame starts, how
 // many of its bytes are at hand, and what the record's buffers hold. The
 // position lives in the public record's own fields; what the buffers were
-// sized for is found through the record's first output buffer (see
-// core/ani_registry.h). So a byte copy of the record (as the worker threads
-// hold) works exactly like the record itself.
+// sized for is kept in a table the library owns (see core/ani_registry.h),
+// where a byte copy of the record (as the worker threads hold) finds the
+// record's entry. So a copy works exactly like the record itself.
 #ifndef KELVO_CORE_ANI_INPUT_H
 #define KELVO_CORE_ANI_INPUT_H
 
@@ -22,13 +22,14 @@ class AniInput {
   explicit AniInput(KelvoDecoderAniInfo* ani) : ani_(ani) {}
 
   // The byte sizes of the record's buffers for a frame with this header,
-  // into *caps. A record that KelvoDecCommon_CreateAniInfo made (or a byte
-  // copy of one): the sizes creation allocated, and false for a frame of
-  // another width, height, stored type or alpha flag than the first, or
-  // when the record's padding is no longer the one they were sized with.
-  // Any other record is trusted: its buffers hold what creation would give
-  // the frame's header with the record's own padding and out_type; false
-  // only for a negative padding.
+  // into *caps: those creation allocated for a record that
+  // KelvoDecCommon_CreateAniInfo made (also after the caller replaced its
+  // buffers) or for a byte copy of one; for any other record, those
+  // creation would give its stream's first frame with the padding and
+  // out_type the record had when first asked. False for a frame of another
+  // width, height, stored type or alpha flag than that first frame, when
+  // the record's padding is no longer the one the buffers were sized with,
+  // or when the first frame cannot be read.
   bool buffersFor(const KelvoDecoderInfo& frame, AniBufferSizes* caps) const;
 
   // True when buffersFor accepts the frame.

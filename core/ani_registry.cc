@@ -1,6 +1,7 @@
-// The table of the animation records that creation made. It is a short
-// list (one entry per live animation) under one mutex; the drivers look a
-// record up a few times per frame.
+// The table of animation record layouts. It is a short list (one entry per
+// live animation, and one per record the caller filled) under one mutex;
+// the drivers look a record up a few times per frame. The addresses an
+// entry holds are only ever compared, never followed.
 #include "core/ani_registry.h"
 
 #include <pthread.h>
@@ -10,9 +11,51 @@
 namespace kelvo {
 namespace {
 
+constexpr int kBuffers = 7;
+
+// The work and output buffers of a record, in field order. A byte copy
+// holds the same seven; another record holds blocks of its own.
+struct Buffers {
+  const uint8_t* at[kBuffers];
+};
+
+Buffers buffersOf(const KelvoDecoderAniInfo& ani) {
+  return {{ani.pImageBuffer1, ani.pAlphaBuffer1, ani.pImageBuffer2, ani.pAlphaBuffer2,
+           ani.pOutputBuffer1, ani.pOutputBuffer2, ani.pOutputBuffer3}};
+}
+
+bool sameBuffers(const Buffers& a, const Buffers& b) {
+  for (int i = 0; i < kBuffers; ++i) {
+    if (a.at[i] != b.at[i]) return false;
+  }
+  return true;
+}
+
+bool holdsAny(const Buffers& b) {
+  for (const uint8_t* p : b.at) {
+    if (p) return true;
+  }
+  return false;
+}
+
+// True when a and b name one block in common.
+bool shareABuffer(const Buffers& a, const Buffers& b) {
+  for (const uint8_t* p : a.at) {
+    if (!p) continue;
+    for (const uint8_t* q : b.at) {
+      if (p == q) return true;
+    }
+  }
+  return false;
+}
+
 struct Entry {
-  const uint8_t* outputBuffer1;       // the key: the buffer creation allocated
-  const KelvoDecoderAniInfo* record;  // the record creation returned
+  // Creation made the record: record is the one it returned and buffers
+  // those it allocated. Learned: record is the one the layout was learned
+  // through and buffers those it held then.
+  bool made;
+  const KelvoDecoderAniInfo* record;
+  Buffers buffers;
   AniLayout layout;
   Entry* next;
 };
@@ -43,43 +86,98 @@ void unlinkWhere(Drop drop) {
   }
 }
 
+// Under the lock: drops the entry kept under ani's address, and retires
+// the blocks in freed (about to be freed, or handed out again) from every
+// other entry. Whoever holds them now is not described by an entry that
+// names them: a learned entry goes, a made one is found by its record
+// alone from then on.
+void retire(const KelvoDecoderAniInfo* ani, const Buffers& freed) {
+  unlinkWhere([ani, &freed](const Entry& e) {
+    return e.record == ani || (!e.made && shareABuffer(e.buffers, freed));
+  });
+  for (Entry* e = gEntries; e; e = e->next) {
+    if (shareABuffer(e->buffers, freed)) e->buffers = Buffers{};
+  }
+}
+
+// Fills and links a new entry; under the lock.
+void link(Entry* e, bool made, const KelvoDecoderAniInfo* ani, const Buffers& buffers,
+          const AniLayout& layout) {
+  e->made = made;
+  e->record = ani;
+  e->buffers = buffers;
+  e->layout = layout;
+  e->next = gEntries;
+  gEntries = e;
+}
+
 }  // namespace
 
 bool rememberAniLayout(const KelvoDecoderAniInfo* ani, const AniLayout& layout,
                        void* (*allocate)(unsigned int)) {
-  if (!ani || !ani->pOutputBuffer1) return false;
+  if (!ani) return false;
   auto* e = static_cast<Entry*>(allocate(sizeof(Entry)));
   if (!e) return false;
-  e->outputBuffer1 = ani->pOutputBuffer1;
-  e->record = ani;
-  e->layout = layout;
+  const Buffers buffers = buffersOf(*ani);
   Locked lock;
-  // Creation has just allocated this buffer, so an entry for its address
-  // names a block that has been freed.
-  unlinkWhere([ani](const Entry& old) { return old.outputBuffer1 == ani->pOutputBuffer1; });
-  e->next = gEntries;
-  gEntries = e;
+  // The allocator has just handed out ani's address and buffers: whatever
+  // was kept for them describes a record or buffer that no longer exists.
+  retire(ani, buffers);
+  link(e, true, ani, buffers, layout);
   return true;
 }
 
-bool findAniLayout(const uint8_t* outputBuffer1, AniLayout* out) {
-  if (!outputBuffer1) return false;
+void learnAniLayout(const KelvoDecoderAniInfo* ani, const AniLayout& layout) {
+  if (!ani) return;
+  // A record without buffers is never found by them.
+  const Buffers buffers = buffersOf(*ani);
+  if (!holdsAny(buffers)) return;
+  auto* e = static_cast<Entry*>(DravoKelvo_Malloc(sizeof(Entry)));
+  if (!e) return;
   Locked lock;
+  for (const Entry* old = gEntries; old; old = old->next) {
+    if (sameBuffers(old->buffers, buffers)) {
+      DravoKelvo_Free(e);
+      return;
+    }
+  }
+  // What was learned under this address before is for buffers the record
+  // there no longer holds.
+  unlinkWhere([ani](const Entry& old) { return !old.made && old.record == ani; });
+  link(e, false, ani, buffers, layout);
+}
+
+bool findAniLayout(const KelvoDecoderAniInfo* ani, AniLayout* out) {
+  if (!ani) return false;
+  const Buffers buffers = buffersOf(*ani);
+  // A record without buffers is nobody's byte copy.
+  const bool copyable = holdsAny(buffers);
+  Locked lock;
+  const Entry* byBuffers = nullptr;
   for (const Entry* e = gEntries; e; e = e->next) {
-    if (e->outputBuffer1 == outputBuffer1) {
+    if (e->made && e->record == ani) {
       *out = e->layout;
       return true;
     }
+    if (copyable && !byBuffers && sameBuffers(e->buffers, buffers)) byBuffers = e;
   }
-  return false;
+  if (!byBuffers) return false;
+  *out = byBuffers->layout;
+  return true;
 }
 
 void forgetAniLayout(const KelvoDecoderAniInfo* ani) {
   if (!ani) return;
+  const Buffers buffers = buffersOf(*ani);
   Locked lock;
-  unlinkWhere([ani](const Entry& e) {
-    return (ani->pOutputBuffer1 && e.outputBuffer1 == ani->pOutputBuffer1) || e.record == ani;
-  });
+  retire(ani, buffers);
+}
+
+size_t aniLayoutCount() {
+  Locked lock;
+  size_t n = 0;
+  for (const Entry* e = gEntries; e; e = e->next) ++n;
+  return n;
 }
 
 }  // namespace kelvo

@@ -64,10 +64,11 @@ class MemorySource : public TableSource {
 };
 
 // The one memory copy served at a time: the record and buffer the library
-// made it for, and the container's real size. A lookup bounds an entry by
-// that size whatever size the caller passes, as long as the record still
-// holds that buffer; the buffer itself is a plain block, so a record whose
-// fileBuffer the caller set is freed and read like any other.
+// made it for, and the container's real size. While the record holds that
+// buffer, a lookup is bounded by the smaller of that size and the caller's
+// fileSize: a block the caller put there at the same address may be
+// shorter than the copy was. The buffer itself is a plain block, so a
+// record whose fileBuffer the caller set is freed and read like any other.
 struct CopyState {
   const KelvoIndexHeader* record = nullptr;
   const uint8_t* buffer = nullptr;
@@ -84,10 +85,11 @@ uint8_t* allocCopy(int64_t size) {
 // Names h's copy of size bytes as the one the lookups know the size of.
 void keepCopy(const KelvoIndexHeader* h, int64_t size) { gCopy = {h, h->fileBuffer, size}; }
 
-// The bytes of h->fileBuffer a lookup may reach: the real size when the
-// library made that buffer for h, else the caller's fileSize.
+// The bytes of h->fileBuffer a lookup may reach: the caller's fileSize,
+// and no more than the real size when the library made that buffer for h.
 int64_t copyBound(const KelvoIndexHeader* h, int fileSize) {
-  if (gCopy.record == h && gCopy.buffer == h->fileBuffer) return gCopy.size;
+  if (gCopy.record == h && gCopy.buffer == h->fileBuffer && gCopy.size < fileSize)
+    return gCopy.size;
   return fileSize;
 }
 
@@ -298,8 +300,8 @@ KELVO_API int KelvoIndexDecoder_getAnimationBuffer(uint8_t** out, KelvoIndexHead
   const int32_t size = kelvo::locate(h, index, fileSize, &start);
   if (size < 0) return size;
   if (inMemory) {
-    // The entry must lie inside the copy: its real size for a copy the
-    // library made, else the fileSize the caller vouches for.
+    // The entry must lie within the fileSize the caller vouches for, and
+    // within the real size of a copy the library made.
     if (!h->fileBuffer || !kelvo::fitsIn(start, size, kelvo::copyBound(h, fileSize)))
       return KELVO_INDEX_BAD_SOURCE;
     *out = h->fileBuffer + start;

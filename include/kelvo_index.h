@@ -66,10 +66,10 @@ KELVO_API int KelvoIndexDecoder_getAniSizeAtIndex(KelvoIndexHeader* h, int index
 /* Delivers entry index: with inMemory, *out receives its address inside the
  * record's memory copy; otherwise it is read from the file into the buffer
  * *out points to, which holds at least the entry's size. Returns the size.
- * In memory, an entry must lie inside the copy: within the file's real size
- * for the copy the last loadAll parse made, while the record's fileBuffer
- * holds that copy's address, else within fileSize; otherwise the result is
- * -7. */
+ * In memory, an entry must lie within fileSize and, for the copy the last
+ * loadAll parse made (while the record's fileBuffer holds that copy's
+ * address), also within the file's real size: the smaller of the two bounds
+ * it. Otherwise the result is -7. */
 KELVO_API int KelvoIndexDecoder_getAnimationBuffer(uint8_t** out, KelvoIndexHeader* h, int index,
                                                    int fileSize, int inMemory);
 

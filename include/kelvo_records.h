@@ -97,24 +97,33 @@ typedef struct KelvoDecoderHeader {
  * double-buffered work and output buffers. The library reads and writes
  * nothing outside these fields and the buffers they point to.
  *
- * A record made by KelvoDecCommon_CreateAniInfo: the library keeps, in
- * memory of its own, what its buffers were sized for, found through the
- * pOutputBuffer1 that creation allocated. A byte copy of the record shares
- * that pointer, so it peeks and decodes like the record itself (sharing its
- * input and buffers), and frames of another size or stored type than the
- * first are refused.
+ * Every record is held to one geometry, stored type and alpha flag: those
+ * of its stream's first frame, the frame creation sizes the buffers for. A
+ * V frame of another width, height, stored type or alpha flag is refused
+ * before anything is written (the frame calls answer -9,
+ * KL_DEC_ANI_FAIL_ANI), also when the stream restarts at frame 1.
  *
- * Any other record (one the caller filled as creation fills it, or one
- * whose pOutputBuffer1 the caller replaced) is trusted: for each frame its
- * buffers must hold what creation gives them for that frame's header with
- * the record's padding and out_type (pImageBuffer1/2 the larger of
+ * A record made by KelvoDecCommon_CreateAniInfo: the library keeps, in
+ * memory of its own, what its buffers were sized for, under the record
+ * itself, so it keeps that creation layout when the caller replaces its
+ * pOutputBuffer1 (or another buffer) with a block of the size creation
+ * gave it. A byte copy of the record holding every buffer creation
+ * allocated peeks and decodes like the record itself (sharing its input
+ * and buffers); the padding must stay the one given at creation.
+ *
+ * Any other record (one the caller filled as creation fills it, or a byte
+ * copy holding other buffers than creation allocated) is sized by its
+ * stream's first frame, which the library reads from the start of the
+ * memory input or of the file (the file's read position is kept), once for
+ * the record and its byte copies, with the record's padding and out_type
+ * at that moment, which must stay: its buffers must hold what creation
+ * gives them for that first frame (pImageBuffer1/2 the larger of
  * width x height x 3 and (width + padding) x height x 2 bytes,
  * pAlphaBuffer1/2 the larger of (width rounded up to even) x height x 2 and
  * (width + padding rounded up to even) x height bytes, each output buffer
  * height x b x (width + padding) bytes, b being 2 for out_type 0 and
  * KelvoAniBytesPerPixel[out_type - 1] for types 1 to 7),
- * and padding must not be negative. A buffer the caller puts into a
- * library-made record must hold the size creation gave it. Either kind is
+ * and padding must not be negative. Either kind is
  * destroyed through the library, which frees each buffer with
  * DravoKelvo_Free (the C library's free). */
 struct KelvoDecoderAniInfo {

@@ -415,22 +415,23 @@ TEST(AniGeometry, ALaterFrameOfAnotherSizeIsRefused) {
 }
 
 // What creation sized the buffers for is kept for the record until it is
-// destroyed; a byte copy finds it through the shared first output buffer,
-// a record without it (its first output buffer replaced) is trusted with
-// the peeked header, its own padding and out_type.
-TEST(AniGeometry, CreationsLayoutIsFoundThroughTheFirstOutputBuffer) {
+// destroyed, under the record itself: it holds when the caller replaces a
+// buffer, and a byte copy holding every buffer creation allocated finds it.
+// A copy holding another buffer is sized by its stream's first frame with
+// its own padding and out_type, like any record the library did not make.
+TEST(AniGeometry, CreationsLayoutBelongsToTheRecordAndItsByteCopies) {
   const AniStream s = writeAniStream(klFrame(5, 4, RGBA), {40, 40});
   KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
                                                           static_cast<int>(s.bytes.size()), 3);
   ASSERT_NE(ani, nullptr);
-  uint8_t* const output1 = ani->pOutputBuffer1;
   AniLayout l;
-  ASSERT_TRUE(findAniLayout(output1, &l));
+  ASSERT_TRUE(findAniLayout(ani, &l));
   EXPECT_EQ(l.width, 5);
   EXPECT_EQ(l.height, 4);
   EXPECT_EQ(l.rawType, RGBA);
   EXPECT_EQ(l.alphaFlag, 1);
   EXPECT_EQ(l.padding, 3);
+  EXPECT_EQ(l.outType, RGBA);
 
   KelvoDecoderInfo info;
   ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(ani, &info), 1);
@@ -441,18 +442,82 @@ TEST(AniGeometry, CreationsLayoutIsFoundThroughTheFirstOutputBuffer) {
   ASSERT_TRUE(AniInput(&copy).buffersFor(info, &caps));
   EXPECT_EQ(caps.output, aniBufferSizes(5, 4, RGBA, 1, 3).output);
   EXPECT_FALSE(AniInput(&copy).fits(wider));
-
-  uint8_t own[1];
-  copy.pOutputBuffer1 = own;
-  copy.out_type = RGB888;
-  ASSERT_TRUE(AniInput(&copy).buffersFor(wider, &caps));
-  EXPECT_EQ(caps.output, aniBufferSizes(9, 4, RGB888, 1, 3).output);
-  EXPECT_EQ(caps.colour, aniBufferSizes(9, 4, RGB888, 1, 3).colour);
-  copy.padding = -1;
+  copy.padding = 4;
   EXPECT_FALSE(AniInput(&copy).fits(info));
 
+  // The record keeps its layout with a buffer of its own caller's.
+  const size_t entries = aniLayoutCount();
+  uint8_t* const created = ani->pOutputBuffer1;
+  std::vector<uint8_t> replacement(static_cast<size_t>(caps.output));
+  ani->pOutputBuffer1 = replacement.data();
+  ASSERT_TRUE(AniInput(ani).buffersFor(info, &caps));
+  EXPECT_EQ(caps.output, aniBufferSizes(5, 4, RGBA, 1, 3).output);
+  EXPECT_FALSE(AniInput(ani).fits(wider));
+
+  // A copy holding the replacement is sized by the stream's first frame.
+  KelvoDecoderAniInfo other = *ani;
+  other.out_type = RGB888;
+  other.padding = 1;
+  EXPECT_FALSE(findAniLayout(&other, &l));
+  ASSERT_TRUE(AniInput(&other).buffersFor(info, &caps));
+  EXPECT_EQ(caps.output, aniBufferSizes(5, 4, RGB888, 1, 1).output);
+  EXPECT_EQ(caps.colour, aniBufferSizes(5, 4, RGB888, 1, 1).colour);
+  EXPECT_FALSE(AniInput(&other).fits(wider));
+  EXPECT_EQ(aniLayoutCount(), entries + 1);
+  other.padding = -1;
+  EXPECT_FALSE(AniInput(&other).fits(info));
+
+  ani->pOutputBuffer1 = created;
   KelvoDecCommon_DestroyAniInfo(ani);
-  EXPECT_FALSE(findAniLayout(output1, &l));
+  // Neither the record's entry nor the one learned for its buffers is left.
+  EXPECT_EQ(aniLayoutCount(), entries - 1);
+  EXPECT_FALSE(findAniLayout(&copy, &l));
+}
+
+// A record the library did not make is sized once, by its stream's first
+// frame: peeks (as the worker threads make them on their byte copies) keep
+// nothing, decoding keeps one entry for the record and its byte copies,
+// and destroying the record drops it.
+TEST(AniGeometry, ALayoutLearnedForARecordIsKeptOnceAndDroppedOnDestroy) {
+  const AniStream s = writeAniStream(klFrame(6, 4, RGB565), {40, 40, 40});
+  KelvoDecoderAniInfo* made = KelvoDecCommon_CreateAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
+                                                           static_cast<int>(s.bytes.size()), 0);
+  ASSERT_NE(made, nullptr);
+  // A record of the caller's over the same input, with output buffers of
+  // its own.
+  auto* ani = static_cast<KelvoDecoderAniInfo*>(DravoKelvo_Malloc(sizeof(KelvoDecoderAniInfo)));
+  std::memcpy(ani, made, sizeof *ani);
+  const int64_t output = aniBufferSizes(6, 4, RGB565, 0, 0).output;
+  for (uint8_t** b : {&ani->pOutputBuffer1, &ani->pOutputBuffer2, &ani->pOutputBuffer3})
+    *b = static_cast<uint8_t*>(DravoKelvo_Calloc(1, static_cast<unsigned>(output)));
+  const size_t entries = aniLayoutCount();
+
+  KelvoDecoderInfo info;
+  for (int i = 0; i < 8; ++i) {
+    KelvoDecoderAniInfo copy = *ani;
+    ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(&copy, &info), 1);
+  }
+  ASSERT_EQ(KelvoDecCommon_GetAniDecoderInfo(ani, &info), 1);
+  EXPECT_EQ(aniLayoutCount(), entries);
+
+  EXPECT_TRUE(AniInput(ani).fits(info));
+  EXPECT_EQ(aniLayoutCount(), entries + 1);
+  for (int i = 0; i < 8; ++i) {
+    KelvoDecoderAniInfo copy = *ani;
+    EXPECT_TRUE(AniInput(&copy).fits(info));
+    KelvoDecoderInfo wider = info;
+    wider.width = 7;
+    EXPECT_FALSE(AniInput(&copy).fits(wider));
+  }
+  EXPECT_EQ(aniLayoutCount(), entries + 1);
+  AniLayout l;
+  ASSERT_TRUE(findAniLayout(ani, &l));
+  EXPECT_EQ(l.width, 6);
+  EXPECT_EQ(l.height, 4);
+
+  KelvoDecCommon_DestroyAniInfo(ani);
+  EXPECT_EQ(aniLayoutCount(), entries);
+  KelvoDecCommon_DestroyAniInfo(made);
 }
 
 TEST(AniCopy, APeekOnACopyOfThePublicFieldsStaysInsideIt) {

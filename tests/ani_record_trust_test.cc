@@ -3,8 +3,11 @@
 // exactly their sizes from the C allocator, plays the same frames as one the
 // library made and is destroyed through the library; a library-made record
 // whose first output buffer the caller replaced plays and is destroyed the
-// same way. The sanitizer build catches any access outside those blocks and
-// any free of an address the allocator did not hand out.
+// same way. Either kind is held to its stream's first frame: a later key
+// frame of another size is refused before it reaches the buffers, and no
+// block that once belonged to one record decides how another is judged.
+// The sanitizer build catches any access outside those blocks and any free
+// of an address the allocator did not hand out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ani_registry.h"
@@ -23,6 +28,7 @@
 #include "kelvo_vdriver.h"
 #include "support/ani_stream.h"
 #include "support/guarded_buffer.h"
+#include "support/test_names.h"
 #include "support/v_animation_builder.h"
 
 namespace kelvo::test {
@@ -51,7 +57,10 @@ KelvoDecoderAniInfo* fillByHand(const Bytes& stream, int padding, const char* pa
     return nullptr;
   auto* ani = reinterpret_cast<KelvoDecoderAniInfo*>(exactBlock(sizeof(KelvoDecoderAniInfo), 0));
   const int64_t w = h.width, ht = h.height, stride = w + padding;
-  ani->readBufferSize = static_cast<int32_t>(w * ht * 2);
+  // The file window holds the largest frame of the first header's size: the
+  // frame header, a raw colour plane and, with alpha, a raw alpha plane.
+  ani->readBufferSize =
+      static_cast<int32_t>(24 + w * ht * 2 + (h.alphaFlag == 1 ? (w + 1) / 2 * ht * 2 : 0));
   if (path) {
     ani->input_type = KL_INPUT_FILE;
     ani->pInputPath = const_cast<char*>(path);
@@ -205,11 +214,210 @@ TEST(ReplacedOutputBuffer, TheRecordPlaysAndIsDestroyedByTheLibrary) {
                 i + 1 < a.images.size() ? a.frameSizes[i] : 0);
       EXPECT_EQ(got, deliveredFrame(a, shape.rawType, i));
     }
+    const size_t entries = aniLayoutCount();
     KelvoDecCommon_DestroyAniInfo(ani);
-    // Nothing of the record is kept for the address it no longer holds.
-    AniLayout layout;
-    EXPECT_FALSE(findAniLayout(replaced, &layout));
+    // Nothing of the record is kept once it is destroyed.
+    EXPECT_EQ(aniLayoutCount(), entries - 1);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Every record is held to the geometry, stored type and alpha flag of its
+// stream's first frame, whoever filled it.
+
+// Frame 1 of one animation followed by frame 1 of another: a stream that
+// restarts with a new key frame. second.frameSizes[0] bytes follow
+// first.frameSizes[0].
+Bytes restartingStream(const VAnimation& first, const VAnimation& second) {
+  Bytes s(first.stream.begin(), first.stream.begin() + first.frameSizes[0]);
+  s.insert(s.end(), second.stream.begin(), second.stream.begin() + second.frameSizes[0]);
+  return s;
+}
+
+int64_t outputBytes(const VAnimationShape& shape) {
+  return shape.height * outputBytesPerPixel(shape.rawType) * (shape.width + shape.padding);
+}
+
+// Replaces a library-made record's pOutputBuffer1 with a block of the size
+// creation gave it; the new block exists before the old one is freed, so it
+// lies elsewhere.
+void replaceOutputBuffer1(KelvoDecoderAniInfo* ani, const VAnimationShape& shape) {
+  uint8_t* const old = ani->pOutputBuffer1;
+  ani->pOutputBuffer1 = exactBlock(outputBytes(shape), 0);
+  DravoKelvo_Free(old);
+}
+
+enum class Kind { kHandFilled, kReplacedOutput };
+
+struct RestartCase {
+  const char* name;
+  Kind kind;
+  bool file;
+  uint8_t type;
+  int width2, height2;  // geometry of the second key frame
+};
+
+// The first key frame is 32x32; the second, 40x32 when larger, still fits
+// the file window sized for the first, so nothing but the geometry check
+// stands between it and the buffers.
+// clang-format off
+const RestartCase kRestartCases[] = {
+    {"hand-filled, larger",                  Kind::kHandFilled,     false, 0, 40, 32},
+    {"hand-filled, larger, alpha",           Kind::kHandFilled,     false, 6, 40, 32},
+    {"hand-filled, larger, file",            Kind::kHandFilled,     true,  0, 40, 32},
+    {"hand-filled, larger, file, alpha",     Kind::kHandFilled,     true,  6, 40, 32},
+    {"replaced output, larger",              Kind::kReplacedOutput, false, 0, 40, 32},
+    {"replaced output, larger, alpha",       Kind::kReplacedOutput, false, 6, 40, 32},
+    {"replaced output, larger, file",        Kind::kReplacedOutput, true,  0, 40, 32},
+    {"replaced output, larger, file, alpha", Kind::kReplacedOutput, true,  6, 40, 32},
+    {"hand-filled, same size",               Kind::kHandFilled,     false, 6, 32, 32},
+    {"hand-filled, same size, file",         Kind::kHandFilled,     true,  0, 32, 32},
+    {"replaced output, same size, file",     Kind::kReplacedOutput, true,  6, 32, 32},
+};
+// clang-format on
+
+class RestartingStream : public ::testing::TestWithParam<RestartCase> {};
+
+// The caller sized the record (or creation did) for the first frame. A
+// second key frame of that size plays; a larger one is refused with -9
+// before anything is written.
+TEST_P(RestartingStream, OnlyAKeyFrameOfTheFirstFramesSizePlays) {
+  const RestartCase& c = GetParam();
+  const VAnimation first = buildKlVAnimation({c.type, 32, 32, 2, false, 71});
+  const VAnimation second = buildKlVAnimation({c.type, c.width2, c.height2, 2, false, 72});
+  const Bytes stream = restartingStream(first, second);
+  StreamFile file(stream);
+  KelvoDecoderAniInfo* ani = nullptr;
+  if (c.kind == Kind::kHandFilled) {
+    ani = fillByHand(stream, 0, c.file ? file.path() : nullptr);
+  } else {
+    ani = c.file ? KelvoDecCreateAniInfo(file.path(), KL_INPUT_FILE, 0)
+                 : KelvoDecCreateAniInfo(stream.data(), KL_INPUT_MEMORY,
+                                         static_cast<int>(stream.size()));
+    if (ani) replaceOutputBuffer1(ani, first.shape);
+  }
+  ASSERT_NE(ani, nullptr);
+
+  Bytes got;
+  EXPECT_EQ(playFrame(ani, first, Entry::kFrame, 0, &got), first.frameSizes[0]);
+  EXPECT_EQ(got, deliveredFrame(first, c.type, 0));
+  // (A key frame reads what the frames before left in the buffers, so the
+  // restarted frame's pixels are not those of the writer's source.)
+  const bool sameSize = c.width2 == first.shape.width && c.height2 == first.shape.height;
+  EXPECT_EQ(playFrame(ani, second, Entry::kFrame, 0, &got),
+            sameSize ? second.frameSizes[0] : int64_t{KL_DEC_ANI_FAIL_ANI});
+  KelvoDecDestroyAniInfo(ani);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RestartingStream, ::testing::ValuesIn(kRestartCases),
+                         ByCaseName());
+
+// A library-made record whose pOutputBuffer1 the caller replaced keeps what
+// creation sized it for; the block it held is then just memory. A record
+// the caller fills with that very block as its pOutputBuffer1 plays its own
+// frames, and the first record goes on playing its own.
+TEST(ReplacedOutputBuffer, ARecordHoldingTheReplacedBlockPlaysItsOwnFrames) {
+  const VAnimation made = buildKlVAnimation({0, 16, 12, 4, false, 81});
+  const VAnimation own = buildKlVAnimation({0, 8, 8, 4, false, 82});
+  KelvoDecoderAniInfo* ani = KelvoDecCreateAniInfo(made.stream.data(), KL_INPUT_MEMORY,
+                                                   static_cast<int>(made.stream.size()));
+  ASSERT_NE(ani, nullptr);
+  // The block moves from one record to the other: its address stays the
+  // one creation allocated, whatever the allocator would hand out.
+  uint8_t* const block = ani->pOutputBuffer1;
+  ani->pOutputBuffer1 = exactBlock(outputBytes(made.shape), 0);
+  KelvoDecoderAniInfo* hand = fillByHand(own.stream, 0);
+  ASSERT_NE(hand, nullptr);
+  ASSERT_GE(outputBytes(made.shape), outputBytes(own.shape));
+  std::free(hand->pOutputBuffer1);
+  hand->pOutputBuffer1 = block;
+
+  for (size_t i = 0; i < own.images.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+    Bytes got;
+    EXPECT_EQ(playFrame(hand, own, Entry::kFrame, i, &got),
+              i + 1 < own.images.size() ? own.frameSizes[i] : 0);
+    EXPECT_EQ(got, deliveredFrame(own, 0, i));
+    EXPECT_EQ(playFrame(ani, made, Entry::kFrame, i, &got),
+              i + 1 < made.images.size() ? made.frameSizes[i] : 0);
+    EXPECT_EQ(got, deliveredFrame(made, 0, i));
+  }
+  KelvoDecDestroyAniInfo(hand);
+  KelvoDecDestroyAniInfo(ani);
+}
+
+// A byte copy of a hand-filled record is played from a block of the test's;
+// that block then holds a copy of another record, of another size. The
+// copy of the second record plays its own frames: what was learned through
+// the block's address belongs to the first record's buffers, not to it.
+TEST(HandFilledRecord, ARecordAtTheAddressOfAnEarlierCopyPlaysItsOwnFrames) {
+  const VAnimation first = buildKlVAnimation({0, 16, 12, 3, false, 83});
+  const VAnimation second = buildKlVAnimation({6, 10, 8, 3, false, 84});
+  KelvoDecoderAniInfo* one = fillByHand(first.stream, 0);
+  KelvoDecoderAniInfo* two = fillByHand(second.stream, 0);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  auto* slot = reinterpret_cast<KelvoDecoderAniInfo*>(exactBlock(sizeof(KelvoDecoderAniInfo), 0));
+  std::memcpy(slot, one, sizeof *slot);
+  Bytes got;
+  EXPECT_EQ(playFrame(slot, first, Entry::kFrame, 0, &got), first.frameSizes[0]);
+  EXPECT_EQ(got, deliveredFrame(first, 0, 0));
+
+  std::memcpy(slot, two, sizeof *slot);
+  for (size_t i = 0; i < second.images.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "frame " << i + 1);
+    EXPECT_EQ(playFrame(slot, second, Entry::kFrame, i, &got),
+              i + 1 < second.images.size() ? second.frameSizes[i] : 0);
+    EXPECT_EQ(got, deliveredFrame(second, 6, i));
+  }
+  std::free(slot);
+  KelvoDecDestroyAniInfo(one);
+  KelvoDecDestroyAniInfo(two);
+}
+
+// Records made, filled, played and destroyed on four threads at once: each
+// looks up, learns and drops its layout in the shared table while the
+// others do. The ThreadSanitizer build runs this test too.
+TEST(RecordsOnFourThreads, EachPlaysItsOwnFrames) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 6;
+  std::vector<VAnimation> animations;
+  for (int t = 0; t < kThreads; ++t) {
+    const uint8_t type = t % 2 ? 6 : 0;
+    animations.push_back(buildKlVAnimation({type, 8 + 2 * t, 6 + t, 3, false, 91u + t}));
+  }
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const VAnimation& a = animations[static_cast<size_t>(t)];
+      const size_t bytes = static_cast<size_t>(a.shape.width * a.shape.height) *
+                           static_cast<size_t>(KelvoTypeBytesPerPixel[a.shape.rawType]);
+      for (int round = 0; round < kRounds; ++round) {
+        KelvoDecoderAniInfo* ani =
+            round % 2 ? fillByHand(a.stream, 0)
+                      : KelvoDecCommon_CreateAniInfo(a.stream.data(), KL_INPUT_MEMORY,
+                                                     static_cast<int>(a.stream.size()), 0);
+        for (size_t i = 0; ani && i < a.images.size(); ++i) {
+          // The frame calls' own steps, without their process-wide NK flag.
+          KelvoDecoderInfo info;
+          uint8_t* frame = nullptr;
+          const int r = KelvoDecCommon_GetAniDecoderInfo(ani, &info) == 1
+                            ? Kelvo_VDecodeAniFrame_Low(ani, &frame, &info)
+                            : -1;
+          const int64_t want = i + 1 < a.images.size() ? a.frameSizes[i] : 0;
+          if (r != want || !frame ||
+              Bytes(frame, frame + bytes) != deliveredFrame(a, a.shape.rawType, i))
+            ++mismatches[static_cast<size_t>(t)];
+        }
+        if (!ani) ++mismatches[static_cast<size_t>(t)];
+        KelvoDecCommon_DestroyAniInfo(ani);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(mismatches[static_cast<size_t>(t)], 0) << "thread " << t;
 }
 
 }  // namespace

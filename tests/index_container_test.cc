@@ -357,6 +357,51 @@ TEST(IndexContainer, FileSizeBeyondTheContainerFailsTheLastEntry) {
   }
 }
 
+// The copy a loading parse made stays at its own address, so the library
+// knows its real size; a fileSize shorter than that still bounds every
+// lookup: an entry ending past it is refused, and the last entry runs up to
+// it. The copy's real size only ever tightens the bound.
+TEST(IndexContainer, AFileSizeShortOfTheCopyBoundsItsEntries) {
+  const std::vector<Bytes> fixedEntries(24, entryBytes(40, 5));
+  const std::vector<NamedEntry> namedEntries = {
+      {"a.ani", entryBytes(40, 6)}, {"b.ani", entryBytes(30, 7)}, {"c.ani", entryBytes(20, 8)}};
+  struct Case {
+    const char* name;
+    Bytes file;
+    int inner;  // an entry before the last one
+    int last;
+  } cases[] = {
+      {"fixed", writeFixedIndex(IndexHead{}, fixedEntries), 22, 23},
+      {"named", writeNamedIndex(IndexHead{}, namedEntries, 4), 1, 2},
+  };
+  for (const Case& k : cases) {
+    ContainerFile file(k.file);
+    for (bool fromFile : {true, false}) {
+      SCOPED_TRACE(std::string(k.name) + (fromFile ? " file parse" : " memory parse"));
+      Parsed c;
+      c.size = fromFile
+                   ? KelvoIndexDecoder_parseHeader(&c.h, file.path(), 1)
+                   : parseIndexMemory(k.file.data(), static_cast<int64_t>(k.file.size()), &c.h);
+      ASSERT_EQ(c.size, static_cast<int>(k.file.size()));
+      uint8_t* const copy = c.h->fileBuffer;
+      const int innerSize = KelvoIndexDecoder_getAniSizeAtIndex(c.h, k.inner, c.size);
+      const int lastSize = KelvoIndexDecoder_getAniSizeAtIndex(c.h, k.last, c.size);
+      ASSERT_GT(innerSize, 0);
+      ASSERT_GT(lastSize, 1);
+      // The inner entry ends where the last begins.
+      const int innerEnd = c.size - lastSize;
+      uint8_t* p = nullptr;
+      EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, k.inner, innerEnd - 1, 1),
+                KELVO_INDEX_BAD_SOURCE);
+      EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, k.inner, innerEnd, 1), innerSize);
+      EXPECT_EQ(p, copy + innerEnd - innerSize);
+      EXPECT_EQ(KelvoIndexDecoder_getAnimationBuffer(&p, c.h, k.last, c.size - 1, 1), lastSize - 1);
+      EXPECT_EQ(p, copy + innerEnd);
+      EXPECT_EQ(c.h->fileBuffer, copy);
+    }
+  }
+}
+
 // A heap block of exactly the bytes given (malloc, so the library may free
 // it): ASan flags any read before or behind it.
 template <typename T = uint8_t>

@@ -141,8 +141,8 @@ extern "C" KELVO_API int32_t Kelvo_VDecodeAniFrame_Low(KelvoDecoderAniInfo* ani,
   const bool hasAlpha = vFrameHasAlpha(*info);
   info->vdec.padding = ani->padding;
   info->vdec.pAniDecInfo = ani;
-  // The buffers of a record the library made were sized from the first
-  // frame's header; a frame of another geometry or stored type is refused.
+  // Every record's buffers were sized from its stream's first frame; a
+  // frame of another geometry, stored type or alpha flag is refused.
   AniBufferSizes caps;
   if (!AniInput(ani).buffersFor(*info, &caps)) return frameFailed();
   if (info->frameNumber == 1) return decodeKeyFrame(ani, outHolder, info);
