@@ -33,6 +33,14 @@ KlHeader klFrame(uint16_t width, uint16_t height, uint8_t rawType) {
   return h;
 }
 
+// A byte copy of the record in a heap block of exactly the public size, so
+// that the sanitizer build catches any look past it; the caller frees it.
+KelvoDecoderAniInfo* heapCopyOf(const KelvoDecoderAniInfo* ani) {
+  auto* copy = static_cast<KelvoDecoderAniInfo*>(DravoKelvo_Malloc(sizeof(KelvoDecoderAniInfo)));
+  if (copy) std::memcpy(copy, ani, sizeof *copy);
+  return copy;
+}
+
 bool allBytes(const uint8_t* p, int64_t n, uint8_t value) {
   for (int64_t i = 0; i < n; ++i) {
     if (p[i] != value) return false;
@@ -485,8 +493,8 @@ TEST(AniGeometry, ALayoutLearnedForARecordIsKeptOnceAndDroppedOnDestroy) {
   ASSERT_NE(made, nullptr);
   // A record of the caller's over the same input, with output buffers of
   // its own.
-  auto* ani = static_cast<KelvoDecoderAniInfo*>(DravoKelvo_Malloc(sizeof(KelvoDecoderAniInfo)));
-  std::memcpy(ani, made, sizeof *ani);
+  KelvoDecoderAniInfo* ani = heapCopyOf(made);
+  ASSERT_NE(ani, nullptr);
   const int64_t output = aniBufferSizes(6, 4, RGB565, 0, 0).output;
   for (uint8_t** b : {&ani->pOutputBuffer1, &ani->pOutputBuffer2, &ani->pOutputBuffer3})
     *b = static_cast<uint8_t*>(DravoKelvo_Calloc(1, static_cast<unsigned>(output)));
@@ -528,8 +536,8 @@ TEST(AniCopy, APeekOnACopyOfThePublicFieldsStaysInsideIt) {
   KelvoDecoderAniInfo* ani = KelvoDecCommon_CreateAniInfo(s.bytes.data(), KL_INPUT_MEMORY,
                                                           static_cast<int>(s.bytes.size()), 0);
   ASSERT_NE(ani, nullptr);
-  auto* copy = static_cast<KelvoDecoderAniInfo*>(DravoKelvo_Malloc(sizeof(KelvoDecoderAniInfo)));
-  std::memcpy(copy, ani, sizeof *copy);
+  KelvoDecoderAniInfo* copy = heapCopyOf(ani);
+  ASSERT_NE(copy, nullptr);
   for (size_t frame = 0; frame < 3; ++frame) {
     copy->bufferpoint = static_cast<int32_t>(s.offsets[frame]);
     KelvoDecoderInfo info;
